@@ -1,0 +1,15 @@
+// How the deliverables export their functions: C names, the host's calling convention
+// (stdcall on 32-bit Windows, the platform's default elsewhere), visible outside the library.
+#pragma once
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define QV_STDCALL __stdcall
+#else
+#define QV_STDCALL
+#endif
+
+#if defined(_WIN32)
+#define QV_EXPORT extern "C" __declspec(dllexport)
+#else
+#define QV_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,31 @@
+#include "boundary/host_objects.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "boundary/strings.h"
+
+namespace qv::boundary {
+
+std::span<void*> ListItems(const HostList* list) {
+  if (list == nullptr || list->items == nullptr || list->count <= 0) return {};
+  return std::span<void*>(list->items, static_cast<size_t>(list->count));
+}
+
+void ListAppend(HostList* list, void* item) {
+  const size_t count = list->count < 0 ? 0 : static_cast<size_t>(list->count);
+  // The host records no capacity, so the array is always grown to exactly the new count.
+  void* grown = std::realloc(list->items, (count + 1) * sizeof(void*));
+  if (grown == nullptr) throw std::bad_alloc();
+  list->items = static_cast<void**>(grown);
+  list->items[count] = item;
+  list->count = static_cast<int32_t>(count + 1);
+}
+
+std::vector<std::string> ReadStringList(const HostList* list) {
+  std::vector<std::string> out;
+  for (void* item : ListItems(list)) out.push_back(ReadString(static_cast<const char*>(item)));
+  return out;
+}
+
+}  // namespace qv::boundary

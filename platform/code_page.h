@@ -1,0 +1,41 @@
+// Code-page conversion between the system's 8-bit ANSI text (CP936, a superset of GB2312),
+// UTF-8 and UTF-16. Components keep every 8-bit text in CP936; these functions are the only
+// place where text changes encoding, at the edges (paths, screen, databases, streamed values).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qv::platform {
+
+// Input that is not valid in its claimed encoding. Carries the byte offset of the first
+// offending unit.
+class CodePageError : public std::runtime_error {
+ public:
+  CodePageError(const std::string& what, size_t offset)
+      : std::runtime_error(what), offset_(offset) {}
+  size_t offset() const { return offset_; }
+
+ private:
+  size_t offset_;
+};
+
+// Strict conversions: throw CodePageError on input that is not valid in the source encoding
+// or has no form in the target encoding. Never crash or loop on any byte sequence.
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);
+std::u16string AnsiToUtf16(std::string_view ansi);
+std::string Utf16ToAnsi(std::u16string_view utf16);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Lenient forms for text that is only shown to a person: every unconvertible unit becomes '?'.
+std::string AnsiToUtf8Lossy(std::string_view ansi);
+std::string Utf16ToAnsiLossy(std::u16string_view utf16);
+
+// The ANSI text for a UTF-8 source literal; for fixed texts of the system. Throws like
+// Utf8ToAnsi, which for the system's own literals never happens.
+inline std::string Ansi(std::string_view utf8_literal) { return Utf8ToAnsi(utf8_literal); }
+
+}  // namespace qv::platform

@@ -1,0 +1,52 @@
+// Dynamic loading with dlopen.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "platform/dynamic_library.h"
+
+namespace qv::platform {
+namespace {
+
+class PosixLibrary : public DynamicLibrary {
+ public:
+  explicit PosixLibrary(void* handle) : handle_(handle) {}
+  ~PosixLibrary() override { ::dlclose(handle_); }
+  void* Symbol(std::string_view name) const override {
+    return ::dlsym(handle_, std::string(name).c_str());
+  }
+
+ private:
+  void* handle_;
+};
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    char a = s[s.size() - suffix.size() + i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string LibraryFileName(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  if (EndsWithNoCase(name, ".dll")) name.remove_suffix(4);
+  if (EndsWithNoCase(name, ".so")) return std::string(name);
+  return "lib" + std::string(name) + ".so";
+}
+
+std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(std::string_view name, std::string* error) {
+  const std::string file = LibraryFileName(name);
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    if (error) *error = ::dlerror();
+    return nullptr;
+  }
+  return std::make_unique<PosixLibrary>(handle);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,87 @@
+// Files and folders. Every path here is ANSI (CP936) text, as the components keep it; the
+// backend converts it to the OS's own form. Failures that the caller must handle throw OsError;
+// questions (exists?) answer false for anything that cannot be looked at.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os_error.h"
+
+namespace qv::platform {
+
+// The OS's path separator ('/' on POSIX, '\\' on Windows).
+char PathSeparator();
+// `path` with exactly one trailing separator (an empty path stays empty).
+std::string WithTrailingSeparator(std::string_view path);
+// `dir` joined with `name` by one separator.
+std::string JoinPath(std::string_view dir, std::string_view name);
+// The folder part of `path` without a trailing separator ("" when there is none).
+std::string ParentPath(std::string_view path);
+// The last component of `path`.
+std::string FileName(std::string_view path);
+
+// The OS's form of an ANSI path, for libraries that open files themselves (zip, database).
+// Throws CodePageError when the path is not valid CP936.
+std::string NativePath(std::string_view ansi_path);
+// The ANSI form of a path the OS returned.
+std::string AnsiPath(std::string_view native_path);
+
+bool FileExists(std::string_view path);       // a file (not a folder) is there
+bool DirectoryExists(std::string_view path);  // a folder is there
+
+// Creates the folder and every missing parent. True when it exists afterwards.
+bool CreateDirectories(std::string_view path);
+// Deletes a file. True when it was deleted; false when it was missing or could not be.
+bool DeleteFile(std::string_view path);
+// Deletes a folder with everything in it; true when it is gone afterwards.
+bool DeleteTree(std::string_view path);
+// Renames, replacing an existing target file atomically. Throws OsError.
+void RenameFile(std::string_view from, std::string_view to);
+// Copies a file's bytes; with fail_if_exists an existing target stays and false is returned.
+// Returns false when the copy failed; a half-written target is removed.
+bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
+
+// File attributes as the system knows them. On POSIX, read-only is the lack of the owner's
+// write bit and hidden is a name starting with '.'.
+struct FileAttributes {
+  bool read_only = false;
+  bool hidden = false;
+  bool directory = false;
+};
+bool GetFileAttributes(std::string_view path, FileAttributes* out);
+// Makes the file writable. True on success (or when it already was).
+bool ClearReadOnly(std::string_view path);
+
+// Modification time as seconds since 1970-01-01 UTC.
+bool GetModificationTime(std::string_view path, int64_t* unix_seconds);
+bool SetModificationTime(std::string_view path, int64_t unix_seconds);
+// File size in bytes; -1 when it cannot be read.
+int64_t FileSize(std::string_view path);
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+  std::string name;  // ANSI
+  bool directory = false;
+  bool hidden = false;
+  int64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970-01-01 UTC
+};
+// The entries of a folder, without "." and "..", sorted by name. Throws OsError.
+std::vector<DirectoryEntry> ListDirectory(std::string_view path);
+
+// Reads a whole file. Throws OsError.
+std::string ReadWholeFile(std::string_view path);
+// Writes a whole file through a temporary file beside it, renamed over the target only when
+// complete: a failed write leaves the old file as it was. Throws OsError.
+void WriteWholeFile(std::string_view path, std::string_view bytes);
+
+// A temporary file name beside `path` that does not exist yet.
+std::string SiblingTempPath(std::string_view path);
+
+// Path of the running program's file, with links resolved.
+std::string ExecutablePath();
+
+}  // namespace qv::platform

@@ -1,0 +1,313 @@
+// Files and folders on POSIX. Paths arrive as CP936 and are handed to the OS as UTF-8.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+
+namespace qv::platform {
+
+OsError LastOsError(const std::string& operation, const std::string& object) {
+  const int code = errno;
+  return OsError(operation + " '" + AnsiToUtf8Lossy(object) + "': " + std::strerror(code), code);
+}
+
+namespace {
+
+// Paths that are not valid CP936 cannot name anything; such a query answers "no".
+bool TryNative(std::string_view ansi, std::string* native) {
+  try {
+    *native = AnsiToUtf8(ansi);
+    return true;
+  } catch (const CodePageError&) {
+    return false;
+  }
+}
+
+bool Stat(std::string_view path, struct stat* st) {
+  std::string native;
+  return TryNative(path, &native) && !native.empty() && ::stat(native.c_str(), st) == 0;
+}
+
+std::string NativeOrThrow(std::string_view path, const char* operation) {
+  std::string native;
+  if (!TryNative(path, &native)) {
+    errno = EINVAL;
+    throw LastOsError(operation, std::string(path));
+  }
+  return native;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+char PathSeparator() { return '/'; }
+
+std::string WithTrailingSeparator(std::string_view path) {
+  std::string s(path);
+  if (!s.empty() && s.back() != PathSeparator()) s.push_back(PathSeparator());
+  return s;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string s = WithTrailingSeparator(dir);
+  while (!name.empty() && name.front() == PathSeparator()) name.remove_prefix(1);
+  s.append(name);
+  return s;
+}
+
+std::string ParentPath(std::string_view path) {
+  while (path.size() > 1 && path.back() == PathSeparator()) path.remove_suffix(1);
+  const size_t slash = path.rfind(PathSeparator());
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string FileName(std::string_view path) {
+  const size_t slash = path.rfind(PathSeparator());
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string NativePath(std::string_view ansi_path) { return AnsiToUtf8(ansi_path); }
+std::string AnsiPath(std::string_view native_path) { return Utf8ToAnsi(native_path); }
+
+bool FileExists(std::string_view path) {
+  struct stat st;
+  return Stat(path, &st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat st;
+  return Stat(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(std::string_view path) {
+  std::string native;
+  if (!TryNative(path, &native) || native.empty()) return false;
+  for (size_t pos = 1; pos <= native.size(); ++pos) {
+    if (pos == native.size() || native[pos] == '/') {
+      std::string part = native.substr(0, pos);
+      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(std::string_view path) {
+  std::string native;
+  return TryNative(path, &native) && ::unlink(native.c_str()) == 0;
+}
+
+bool DeleteTree(std::string_view path) {
+  if (FileExists(path)) return DeleteFile(path);
+  if (!DirectoryExists(path)) return true;
+  try {
+    for (const DirectoryEntry& e : ListDirectory(path)) {
+      std::string child = JoinPath(path, e.name);
+      if (e.directory) {
+        DeleteTree(child);
+      } else {
+        DeleteFile(child);
+      }
+    }
+  } catch (const OsError&) {
+    return false;
+  }
+  std::string native = NativeOrThrow(path, "delete folder");
+  return ::rmdir(native.c_str()) == 0;
+}
+
+void RenameFile(std::string_view from, std::string_view to) {
+  std::string a = NativeOrThrow(from, "rename");
+  std::string b = NativeOrThrow(to, "rename to");
+  if (::rename(a.c_str(), b.c_str()) != 0) throw LastOsError("rename", std::string(from));
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
+  std::string src, dst;
+  if (!TryNative(from, &src) || !TryNative(to, &dst)) return false;
+  Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return false;
+  struct stat st;
+  if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0);
+  Fd out(::open(dst.c_str(), flags, 0666));
+  if (out.get() < 0) return false;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || !WriteAll(out.get(), buffer, static_cast<size_t>(n))) {
+      ::unlink(dst.c_str());
+      return false;
+    }
+    if (n == 0) break;
+  }
+  if (::close(out.Release()) != 0) {
+    ::unlink(dst.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool GetFileAttributes(std::string_view path, FileAttributes* out) {
+  struct stat st;
+  if (!Stat(path, &st)) return false;
+  out->directory = S_ISDIR(st.st_mode);
+  out->read_only = (st.st_mode & S_IWUSR) == 0;
+  const std::string name = FileName(path);
+  out->hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
+  return true;
+}
+
+bool ClearReadOnly(std::string_view path) {
+  struct stat st;
+  if (!Stat(path, &st)) return false;
+  if (st.st_mode & S_IWUSR) return true;
+  return ::chmod(AnsiToUtf8(path).c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool GetModificationTime(std::string_view path, int64_t* unix_seconds) {
+  struct stat st;
+  if (!Stat(path, &st)) return false;
+  *unix_seconds = st.st_mtime;
+  return true;
+}
+
+bool SetModificationTime(std::string_view path, int64_t unix_seconds) {
+  std::string native;
+  if (!TryNative(path, &native)) return false;
+  struct timeval times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);
+  times[0].tv_usec = times[1].tv_usec = 0;
+  return ::utimes(native.c_str(), times) == 0;
+}
+
+int64_t FileSize(std::string_view path) {
+  struct stat st;
+  if (!Stat(path, &st) || S_ISDIR(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
+  std::string native = NativeOrThrow(path, "list folder");
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) throw LastOsError("list folder", std::string(path));
+  std::vector<DirectoryEntry> entries;
+  while (struct dirent* d = ::readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    std::string child = native + "/" + name;
+    if (::stat(child.c_str(), &st) != 0) continue;  // vanished or a dangling link
+    DirectoryEntry e;
+    try {
+      e.name = AnsiPath(name);
+    } catch (const CodePageError&) {
+      continue;  // a name with no ANSI form cannot be handed to the components
+    }
+    e.directory = S_ISDIR(st.st_mode);
+    e.hidden = name[0] == '.';
+    e.size = e.directory ? 0 : st.st_size;
+    e.modified = st.st_mtime;
+    entries.push_back(std::move(e));
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::string ReadWholeFile(std::string_view path) {
+  std::string native = NativeOrThrow(path, "open");
+  Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw LastOsError("open", std::string(path));
+  std::string data;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw LastOsError("read", std::string(path));
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+std::string SiblingTempPath(std::string_view path) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    std::string candidate = std::string(path) + ".tmp" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1));
+    if (!FileExists(candidate) && !DirectoryExists(candidate)) return candidate;
+  }
+}
+
+void WriteWholeFile(std::string_view path, std::string_view bytes) {
+  const std::string target = NativeOrThrow(path, "write");
+  const std::string temp = AnsiToUtf8(SiblingTempPath(path));
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) throw LastOsError("create", std::string(path));
+  if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || ::close(fd.Release()) != 0) {
+    OsError error = LastOsError("write", std::string(path));
+    ::unlink(temp.c_str());
+    throw error;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    OsError error = LastOsError("replace", std::string(path));
+    ::unlink(temp.c_str());
+    throw error;
+  }
+}
+
+std::string ExecutablePath() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n < 0) throw LastOsError("find program file", "/proc/self/exe");
+  return AnsiPath(std::string(buffer, static_cast<size_t>(n)));
+}
+
+}  // namespace qv::platform

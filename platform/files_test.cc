@@ -1,0 +1,101 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/code_page.h"
+
+namespace qv::platform {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvfilesXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { DeleteTree(root_); }
+  std::string root_;
+};
+
+TEST_F(FilesTest, CreateWriteCopyDelete) {
+  const std::string dir = JoinPath(root_, Ansi("更新/a/b"));
+  EXPECT_FALSE(DirectoryExists(dir));
+  ASSERT_TRUE(CreateDirectories(dir));
+  EXPECT_TRUE(DirectoryExists(dir));
+  EXPECT_TRUE(CreateDirectories(dir));  // again: still fine
+
+  const std::string file = JoinPath(dir, Ansi("消息.xml"));
+  WriteWholeFile(file, std::string("x\0y", 3));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  EXPECT_EQ(ReadWholeFile(file), std::string("x\0y", 3));
+  EXPECT_EQ(FileSize(file), 3);
+  EXPECT_TRUE(::access((root_ + "/更新/a/b/消息.xml").c_str(), F_OK) == 0);
+
+  const std::string copy = JoinPath(root_, "copy.bin");
+  EXPECT_TRUE(CopyFile(file, copy, true));
+  EXPECT_FALSE(CopyFile(file, copy, true));  // exists already
+  EXPECT_TRUE(CopyFile(file, copy, false));
+  EXPECT_FALSE(CopyFile(JoinPath(root_, "missing"), copy, false));
+  EXPECT_EQ(ReadWholeFile(copy), std::string("x\0y", 3));
+
+  EXPECT_TRUE(DeleteFile(copy));
+  EXPECT_FALSE(DeleteFile(copy));
+  EXPECT_THROW(ReadWholeFile(copy), OsError);
+}
+
+TEST_F(FilesTest, AttributesAndTimes) {
+  const std::string file = JoinPath(root_, ".hidden");
+  WriteWholeFile(file, "1");
+  FileAttributes a;
+  ASSERT_TRUE(GetFileAttributes(file, &a));
+  EXPECT_TRUE(a.hidden);
+  EXPECT_FALSE(a.read_only);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_TRUE(GetFileAttributes(file, &a));
+  EXPECT_TRUE(a.read_only);
+  EXPECT_TRUE(ClearReadOnly(file));
+  ASSERT_TRUE(GetFileAttributes(file, &a));
+  EXPECT_FALSE(a.read_only);
+
+  ASSERT_TRUE(SetModificationTime(file, 1000000000));
+  int64_t t = 0;
+  ASSERT_TRUE(GetModificationTime(file, &t));
+  EXPECT_EQ(t, 1000000000);
+
+  const auto entries = ListDirectory(root_);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, ".hidden");
+  EXPECT_TRUE(entries[0].hidden);
+  EXPECT_EQ(entries[0].modified, 1000000000);
+}
+
+TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
+  const std::string sub = JoinPath(root_, "ro");
+  ASSERT_TRUE(CreateDirectories(sub));
+  const std::string file = JoinPath(sub, "keep.txt");
+  WriteWholeFile(file, "old");
+  ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
+  if (::geteuid() != 0) {  // root writes anywhere
+    EXPECT_THROW(WriteWholeFile(file, "new"), OsError);
+    EXPECT_EQ(ReadWholeFile(file), "old");
+  }
+  ::chmod(sub.c_str(), 0755);
+  EXPECT_THROW(WriteWholeFile(JoinPath(root_, "no/such/folder/f"), "x"), OsError);
+}
+
+TEST(PathTest, Joins) {
+  EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
+  EXPECT_EQ(JoinPath("/a/", "/b"), "/a/b");
+  EXPECT_EQ(WithTrailingSeparator("/a"), "/a/");
+  EXPECT_EQ(WithTrailingSeparator(""), "");
+  EXPECT_EQ(ParentPath("/a/b/c.txt"), "/a/b");
+  EXPECT_EQ(ParentPath("c.txt"), "");
+  EXPECT_EQ(FileName("/a/b/c.txt"), "c.txt");
+  EXPECT_FALSE(FileExists("\xFF\xFF"));  // not CP936: names nothing
+}
+
+}  // namespace
+}  // namespace qv::platform

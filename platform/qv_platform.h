@@ -1,0 +1,42 @@
+/* Plain C API of the platform library, shared by every component loaded into a process.
+   Tests and tools use it to choose the UI backend and to drive the scripted one. Texts are
+   ANSI (CP936) bytes. */
+#ifndef QV_PLATFORM_QV_PLATFORM_H_
+#define QV_PLATFORM_QV_PLATFORM_H_
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define QV_PLATFORM_API __attribute__((visibility("default")))
+#else
+#define QV_PLATFORM_API
+#endif
+
+/* Chooses the UI backend ("script", "console", "gtk") before first use. 0 on success. */
+QV_PLATFORM_API int32_t qv_ui_select(const char* backend);
+/* Name of the backend in use (chooses it when none is yet). */
+QV_PLATFORM_API const char* qv_ui_backend(void);
+
+/* The scripted backend; each returns -1 when another backend is in use. */
+QV_PLATFORM_API int32_t qv_ui_script_push_answer(int32_t answer);
+QV_PLATFORM_API int32_t qv_ui_script_record_count(void);
+/* Copies record `index` into buffer (zero-terminated, cut to size); returns its full length. */
+QV_PLATFORM_API int32_t qv_ui_script_record(int32_t index, char* buffer, int32_t size);
+QV_PLATFORM_API int32_t qv_ui_script_clear(void);
+QV_PLATFORM_API int32_t qv_ui_script_reset(void);
+QV_PLATFORM_API int32_t qv_ui_script_find_window(const char* form_class);
+/* Delivers (send) or queues (post) an event; 0 on success. */
+QV_PLATFORM_API int32_t qv_ui_script_send(int32_t window_id, const char* control,
+                                          const char* event, const char* arg);
+QV_PLATFORM_API int32_t qv_ui_script_post(int32_t window_id, const char* control,
+                                          const char* event, const char* arg);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QV_PLATFORM_QV_PLATFORM_H_ */

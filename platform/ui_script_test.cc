@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "platform/qv_platform.h"
+#include "platform/ui.h"
+#include "platform/ui_script.h"
+
+namespace qv::platform::ui {
+namespace {
+
+TEST(ScriptedUiTest, AnswersRecordsAndEvents) {
+  ASSERT_EQ(qv_ui_select("script"), 0);
+  EXPECT_EQ(qv_ui_select("console"), -1);  // chosen once per process
+  EXPECT_STREQ(qv_ui_backend(), "script");
+  ASSERT_NE(Script(), nullptr);
+  Script()->Reset();
+
+  MessageBoxRequest request{"text", "caption", Buttons::kYesNo, Icon::kQuestion, Answer::kNo};
+  EXPECT_EQ(Ui().ShowMessage(request), Answer::kNo);  // default without a queued answer
+  ASSERT_EQ(qv_ui_script_push_answer(6), 0);
+  EXPECT_EQ(Ui().ShowMessage(request), Answer::kYes);
+
+  std::vector<Event> seen;
+  {
+    auto window = Ui().CreateWindow("Tmain");
+    window->SetEventHandler([&](const Event& e) { seen.push_back(e); });
+    window->Set("Label1", "Caption", "abc");
+    window->Show();
+    EXPECT_EQ(qv_ui_script_find_window("Tmain"), window->id());
+    EXPECT_EQ(Script()->Property(window->id(), "Label1", "Caption"), "abc");
+    EXPECT_EQ(qv_ui_script_post(window->id(), "Button1", "Click", ""), 0);
+    EXPECT_TRUE(seen.empty());
+    Ui().ProcessMessages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(qv_ui_script_send(window->id(), "", "Close", "x"), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].arg, "x");
+  }
+  EXPECT_EQ(qv_ui_script_find_window("Tmain"), 0);
+  EXPECT_EQ(qv_ui_script_send(1, "", "Close", ""), -1);
+
+  const std::vector<std::string> expected = {
+      "message|caption|text|yesno|7", "message|caption|text|yesno|6", "create|1|Tmain",
+      "set|1|Label1.Caption|abc",     "show|1",                        "destroy|1"};
+  EXPECT_EQ(Script()->Records(), expected);
+  char buffer[8];
+  EXPECT_EQ(qv_ui_script_record(0, buffer, sizeof buffer), 28);
+  EXPECT_STREQ(buffer, "message");
+  EXPECT_EQ(qv_ui_script_record_count(), 6);
+}
+
+}  // namespace
+}  // namespace qv::platform::ui

@@ -1,0 +1,50 @@
+// qvhost: a command-line host that loads the deliverables the way the estimating program
+// does and calls their exports.
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/qvhost/command.h"
+
+namespace {
+
+std::vector<qv::tools::Command> Commands() { return {qv::tools::CodesCommand()}; }
+
+void PrintHelp() {
+  std::printf(
+      "usage: qvhost COMMAND [ARGS...]\n\n"
+      "Loads the companion libraries from the folder of this program and calls them as the\n"
+      "estimating program does.\n\ncommands:\n");
+  for (const auto& c : Commands()) {
+    std::printf("  %s %s\n      %s\n", c.name, c.synopsis, c.summary);
+  }
+  std::printf("  help\n      this text\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help" ||
+      std::string(argv[1]) == "-h") {
+    PrintHelp();
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string name = argv[1];
+  for (const auto& c : Commands()) {
+    if (name != c.name) continue;
+    try {
+      return c.run(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const qv::tools::UsageError& e) {
+      std::fprintf(stderr, "qvhost %s: %s (usage: qvhost %s %s)\n", c.name, e.what(), c.name,
+                   c.synopsis);
+      return 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qvhost %s: %s\n", c.name, e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "qvhost: unknown command '%s' (see qvhost --help)\n", name.c_str());
+  return 2;
+}
