@@ -168,6 +168,34 @@ bool ParseWholeNumber(std::string_view s, int64_t* out) {
   return true;
 }
 
+// Sets one value in the lines: replaces the first matching key of the first matching
+// section, or adds the key at the end of that section, or adds the section at the file's end.
+void SetValue(std::vector<Line>* lines_ptr, const std::string& section, const std::string& key,
+              const std::string& value) {
+  std::vector<Line>& lines = *lines_ptr;
+  const std::string eol = LineEnding(lines);
+  Section s;
+  if (FindSection(lines, section, &s)) {
+    const size_t at = FindKey(lines, s, key);
+    if (at != std::string::npos) {
+      // The key keeps its spelling in the file.
+      std::string_view k, v;
+      KeyValue(lines[at].text, &k, &v);
+      lines[at].text = std::string(k) + "=" + value;
+      return;
+    }
+    // After the section's last non-blank line, so blank lines before the next section stay.
+    size_t insert = s.end;
+    while (insert > s.header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
+    if (lines[insert - 1].eol.empty()) lines[insert - 1].eol = eol;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), Line{key + "=" + value, eol});
+    return;
+  }
+  if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
+  lines.push_back({"[" + section + "]", eol});
+  lines.push_back({key + "=" + value, eol});
+}
+
 // The file's lines. For reading, a missing or unreadable file is empty. For a write, only a
 // missing file is: a file that is there but cannot be read must not be replaced by one made
 // from nothing.
@@ -230,35 +258,20 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
 
 void IniFile::WriteString(std::string_view section, std::string_view key,
                           std::string_view value) {
-  const std::string clean_section = SingleLine(Trim(section));
-  const std::string clean_key = SingleLine(Trim(key));
-  if (clean_key.empty() || clean_key.front() == ';' || clean_key.find('=') != std::string::npos) {
-    throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
-  }
-  const std::string clean_value = SingleLine(value);
+  WriteStrings(section, {{std::string(key), std::string(value)}});
+}
 
-  std::vector<Line> lines = LoadLines(path_, true);
-  const std::string eol = LineEnding(lines);
-  Section s;
-  if (FindSection(lines, clean_section, &s)) {
-    const size_t at = FindKey(lines, s, clean_key);
-    if (at != std::string::npos) {
-      // The key keeps its spelling in the file.
-      std::string_view k, v;
-      KeyValue(lines[at].text, &k, &v);
-      lines[at].text = std::string(k) + "=" + clean_value;
-    } else {
-      // After the section's last non-blank line, so blank lines before the next section stay.
-      size_t insert = s.end;
-      while (insert > s.header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
-      if (lines[insert - 1].eol.empty()) lines[insert - 1].eol = eol;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
-                   Line{clean_key + "=" + clean_value, eol});
+void IniFile::WriteStrings(std::string_view section, const std::vector<KeyValuePair>& values) {
+  const std::string clean_section = SingleLine(Trim(section));
+  for (const auto& [key, value] : values) {
+    const std::string clean_key = SingleLine(Trim(key));
+    if (clean_key.empty() || clean_key.front() == ';' || clean_key.find('=') != std::string::npos) {
+      throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
     }
-  } else {
-    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
-    lines.push_back({"[" + clean_section + "]", eol});
-    lines.push_back({clean_key + "=" + clean_value, eol});
+  }
+  std::vector<Line> lines = LoadLines(path_, true);
+  for (const auto& [key, value] : values) {
+    SetValue(&lines, clean_section, SingleLine(Trim(key)), SingleLine(value));
   }
   SaveLines(path_, lines);
 }

@@ -146,6 +146,18 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   EXPECT_EQ(ini.ReadString("a]b", "k", ""), "v");
 }
 
+TEST_F(IniFileTest, WriteStringsSetsAKeySetInOrder) {
+  Put("[a.htm]\r\nmsgid=old\r\nextra=kept\r\n[b.htm]\r\nmsgid=2\r\n");
+  IniFile ini(path_);
+  ini.WriteStrings("a.htm", {{"msgid", "1"}, {"msgaddress", "http://h/a.htm"}, {"msgstate", "0"}});
+  ini.WriteStrings("c.htm", {{"msgid", "3"}, {"msgstate", "0"}});
+  EXPECT_EQ(Get(),
+            "[a.htm]\r\nmsgid=1\r\nextra=kept\r\nmsgaddress=http://h/a.htm\r\nmsgstate=0\r\n"
+            "[b.htm]\r\nmsgid=2\r\n[c.htm]\r\nmsgid=3\r\nmsgstate=0\r\n");
+  EXPECT_THROW(ini.WriteStrings("c.htm", {{"ok", "1"}, {"", "2"}}), std::invalid_argument);
+  EXPECT_EQ(ini.ReadString("c.htm", "ok", "none"), "none") << "nothing of a refused set is written";
+}
+
 TEST_F(IniFileTest, TwoByteCharactersAreNotCaseFolded) {
   // 0xB0 0x41 and 0xB0 0x61 are two different CP936 characters whose second bytes are 'A'
   // and 'a'.

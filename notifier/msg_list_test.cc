@@ -107,6 +107,43 @@ TEST_F(MsgListTest, ChineseTextRoundTripsInGb2312) {
   EXPECT_FALSE(FindFirstUnseen(paths_).has_value());
 }
 
+TEST_F(MsgListTest, ListsFollowTheirOwnDeclaration) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string title;  // ANSI
+  } cases[] = {
+      {"lower-case gb2312 with a CP936-only character",
+       "<?xml version=\"1.0\" encoding=\"gb2312\"?><m><Msg-1 MsgId=\"1\" MsgTitle=\"" +
+           Ansi("朱镕基") + "\"/></m>",
+       Ansi("朱镕基")},
+      {"UTF-8 with a character the code page lacks",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><m><Msg-1 MsgId=\"1\" MsgTitle=\"a\xF0\x9F\x98\x80"
+       "\xE4\xB8\xAD\"/></m>",
+       "a?" + Ansi("中")},
+      {"no declaration", "<m><Msg-1 MsgId=\"1\" MsgTitle=\"&#x4E2D;&amp;\"/></m>", Ansi("中&")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto all = ParseFetchedMessages(c.bytes);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].title, c.title);
+  }
+}
+
+TEST_F(MsgListTest, ReadsAServerFileEncodedElsewhere) {
+  // Written by Python's own GB2312 codec.
+  const auto all = LoadFetchedMessages(std::string(QV_NOTIFIER_TESTDATA) +
+                                       "/msg_list_corpus/gb2312_list.xml");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "12");
+  EXPECT_EQ(all[0].title, Ansi("定额调整通知"));
+  EXPECT_EQ(all[0].content, Ansi("关于 & <b>"));
+  EXPECT_EQ(all[0].address, "http://h/msg/12.htm");
+  EXPECT_EQ(all[0].valid_date, "2026-12-31");
+  EXPECT_EQ(all[1].id, "13");
+}
+
 TEST_F(MsgListTest, FetchedMessagesInDocumentOrderWithAbsentAttributesEmpty) {
   Fetched(
       "<Msg-2 MsgId=\"2\" MsgTitle=\"T2\" MsgAddress=\"http://h/a/2.htm\" MsgContent=\"C2\" "
