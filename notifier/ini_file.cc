@@ -109,11 +109,12 @@ bool FindSection(const std::vector<Line>& lines, std::string_view name, Section*
   return false;
 }
 
-// The line of the first key named `key` in the section, or npos.
-size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_view key) {
+// The line of the first key named `key` in the section with the key as spelled there and its
+// value, or npos.
+size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_view key,
+               std::string_view* key_text, std::string_view* value) {
   for (size_t i = s.header + 1; i < s.end; ++i) {
-    std::string_view k, v;
-    if (KeyValue(lines[i].text, &k, &v) && SameName(k, key)) return i;
+    if (KeyValue(lines[i].text, key_text, value) && SameName(*key_text, key)) return i;
   }
   return std::string::npos;
 }
@@ -176,12 +177,10 @@ void SetValue(std::vector<Line>* lines_ptr, const std::string& section, const st
   const std::string eol = LineEnding(lines);
   Section s;
   if (FindSection(lines, section, &s)) {
-    const size_t at = FindKey(lines, s, key);
+    std::string_view k, v;
+    const size_t at = FindKey(lines, s, key, &k, &v);
     if (at != std::string::npos) {
-      // The key keeps its spelling in the file.
-      std::string_view k, v;
-      KeyValue(lines[at].text, &k, &v);
-      lines[at].text = std::string(k) + "=" + value;
+      lines[at].text = std::string(k) + "=" + value;  // the key keeps its spelling
       return;
     }
     // After the section's last non-blank line, so blank lines before the next section stay.
@@ -221,13 +220,9 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
   const std::vector<Line> lines = LoadLines(path_, false);
   Section s;
-  if (FindSection(lines, section, &s)) {
-    const size_t at = FindKey(lines, s, key);
-    if (at != std::string::npos) {
-      std::string_view k, v;
-      KeyValue(lines[at].text, &k, &v);
-      return std::string(v);
-    }
+  std::string_view k, v;
+  if (FindSection(lines, section, &s) && FindKey(lines, s, key, &k, &v) != std::string::npos) {
+    return std::string(v);
   }
   return std::string(fallback);
 }
