@@ -53,9 +53,10 @@ std::vector<Line> SplitLines(std::string_view bytes) {
       lines.push_back({std::string(bytes.substr(start)), ""});
       break;
     }
-    size_t eol_len = (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
-    lines.push_back({std::string(bytes.substr(start, end - start)),
-                     std::string(bytes.substr(end, eol_len))});
+    size_t eol_len =
+        (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+    lines.push_back(
+        {std::string(bytes.substr(start, end - start)), std::string(bytes.substr(end, eol_len))});
     start = end + eol_len;
   }
   return lines;
@@ -251,8 +252,7 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
   return keys;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   WriteStrings(section, {{std::string(key), std::string(value)}});
 }
 

@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    const auto records =
-        qv::notifier::ParseFetchedMessages(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto records = qv::notifier::ParseFetchedMessages(
+        std::string_view(reinterpret_cast<const char*>(data), size));
     size_t total = 0;
     for (const auto& r : records) total += r.id.size() + r.title.size() + r.content.size();
     (void)total;
