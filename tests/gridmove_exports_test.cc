@@ -224,6 +224,19 @@ TEST_F(GridmoveExportsTest, EndZxgcFailures) {
   EXPECT_TRUE(ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp")).directory.empty());
 }
 
+TEST_F(GridmoveExportsTest, SignatureFormRefusesGridsBeyond32768Rows) {
+  ASSERT_EQ(host_.SendRow(40000, {"far", "", "18", "", "", ""}), 0);
+  ASSERT_EQ(host_.SaveZxgc(), 0);
+  EXPECT_EQ(host_.SaveGrid("jjbGrid", false, false), 1);
+  ASSERT_EQ(host_.SaveGrid("text", false, false), 0);
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
+  const auto file = ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp"));
+  const auto entries = ParseDirectory(file.directory);
+  ASSERT_EQ(entries.size(), 1u);  // nothing of the refused image, no entry for it
+  EXPECT_EQ(entries[0].offset, 0);
+  EXPECT_EQ(file.grid_data.substr(0, 9), "2,40001\r\n");
+}
+
 TEST_F(GridmoveExportsTest, CellThatCannotBeSavedIsShownByColumnAndRow) {
   ASSERT_TRUE(platform::ui::SelectUi("script"));
   ASSERT_NE(platform::ui::Script(), nullptr);
