@@ -32,7 +32,8 @@ std::vector<std::string> RowValues(int row) {
       "\xCD\xDA\xD2\xBB\xB0\xE3\xCD\xC1\xB7\xBD",                      // 挖一般土方
       "\xBB\xEC\xC4\xFD\xCD\xC1\xB5\xE6\xB2\xE3 C15",                  // 混凝土垫层 C15
       "\xD5\xD2\xC6\xBD\xB2\xE3 1:3\xCB\xAE\xC4\xE0\xC9\xB0\xBD\xAC",  // 找平层 1:3水泥砂浆
-      "\xB8\xD6\xBD\xEE\xD6\xC6\xB0\xB2 \xA6\xD5" "10",                 // 钢筋制安 φ10
+      "\xB8\xD6\xBD\xEE\xD6\xC6\xB0\xB2 \xA6\xD5"
+      "10",  // 钢筋制安 φ10
   };
   static const char* const kUnits[] = {"m3", "m2", "t", "m", "\xB8\xF6"};  // 个
   const int k = row % 4;
@@ -103,9 +104,8 @@ void BM_LoadThroughSendRow(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows * kCols);
-  state.counters["rows/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kRows,
-                         benchmark::Counter::kIsRate);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRows,
+                                                benchmark::Counter::kIsRate);
 }
 
 // A converter whose Grid1 holds the first `rows` rows of the table.

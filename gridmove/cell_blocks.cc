@@ -11,8 +11,7 @@ std::string_view Pick(const std::string_view (&names)[N], E value) {
   return i < N ? names[i] : std::string_view();
 }
 
-constexpr std::string_view kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline",
-                                                "fsStrikeOut"};
+constexpr std::string_view kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
 }  // namespace
 
@@ -21,9 +20,9 @@ std::string_view IdentOf(TextAlignment value) {
   return Pick(kNames, value);
 }
 std::string_view IdentOf(BrushKind value) {
-  static constexpr std::string_view kNames[] = {"bsSolid",     "bsClear",     "bsHorizontal",
-                                                "bsVertical",  "bsFDiagonal", "bsBDiagonal",
-                                                "bsCross",     "bsDiagCross"};
+  static constexpr std::string_view kNames[] = {"bsSolid",    "bsClear",     "bsHorizontal",
+                                                "bsVertical", "bsFDiagonal", "bsBDiagonal",
+                                                "bsCross",    "bsDiagCross"};
   return Pick(kNames, value);
 }
 std::string_view IdentOf(CellEditor value) {

@@ -17,7 +17,14 @@ inline constexpr int32_t kClDefault = 0x20000000;
 
 enum class TextAlignment : uint8_t { kLeftJustify, kRightJustify, kCenter };
 enum class BrushKind : uint8_t {
-  kSolid, kClear, kHorizontal, kVertical, kFDiagonal, kBDiagonal, kCross, kDiagCross
+  kSolid,
+  kClear,
+  kHorizontal,
+  kVertical,
+  kFDiagonal,
+  kBDiagonal,
+  kCross,
+  kDiagCross
 };
 enum class CellEditor : uint8_t { kNormal };
 enum class TextVAlignment : uint8_t { kTop, kCenter, kBottom };

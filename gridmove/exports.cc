@@ -64,17 +64,16 @@ QV_EXPORT void QV_STDCALL O_FreeConvert(intptr_t handle) {
   }
 }
 
-QV_EXPORT int32_t QV_STDCALL O_SetGridHead(intptr_t handle, int32_t fixed_cols,
-                                           int32_t fixed_rows, int32_t col_count,
-                                           const int32_t* widths, int32_t widths_high) {
+QV_EXPORT int32_t QV_STDCALL O_SetGridHead(intptr_t handle, int32_t fixed_cols, int32_t fixed_rows,
+                                           int32_t col_count, const int32_t* widths,
+                                           int32_t widths_high) {
   return OnCurrentGrid(handle, [&](qv::gridmove::Grid& grid) {
     qv::gridmove::SetGridHead(grid, fixed_cols, fixed_rows, col_count,
                               qv::boundary::ReadOpenArray(widths, widths_high));
   });
 }
 
-QV_EXPORT int32_t QV_STDCALL O_SetGridMerge(intptr_t handle,
-                                            qv::boundary::HostMergeEntry** table) {
+QV_EXPORT int32_t QV_STDCALL O_SetGridMerge(intptr_t handle, qv::boundary::HostMergeEntry** table) {
   if (Converter(handle) == nullptr) return kFailed;
   try {
     const qv::boundary::DynArrayRef<qv::boundary::HostMergeEntry*> held(table);
@@ -85,9 +84,8 @@ QV_EXPORT int32_t QV_STDCALL O_SetGridMerge(intptr_t handle,
         entries.push_back({e.extra_cols, e.extra_rows});
       }
     }
-    return OnCurrentGrid(handle, [&](qv::gridmove::Grid& grid) {
-      qv::gridmove::SetGridMerge(grid, merges);
-    });
+    return OnCurrentGrid(
+        handle, [&](qv::gridmove::Grid& grid) { qv::gridmove::SetGridMerge(grid, merges); });
   } catch (...) {
     return kFailed;
   }
@@ -99,9 +97,8 @@ QV_EXPORT int32_t QV_STDCALL O_SetGridFoot(intptr_t handle, int32_t footers) {
 }
 
 QV_EXPORT int32_t QV_STDCALL O_ResetFixedRowHeight(intptr_t handle, int32_t total) {
-  return OnCurrentGrid(handle, [&](qv::gridmove::Grid& grid) {
-    qv::gridmove::ResetFixedRowHeight(grid, total);
-  });
+  return OnCurrentGrid(
+      handle, [&](qv::gridmove::Grid& grid) { qv::gridmove::ResetFixedRowHeight(grid, total); });
 }
 
 QV_EXPORT int32_t QV_STDCALL O_AutoColWidth(intptr_t handle, const int32_t* cols,
@@ -118,9 +115,8 @@ QV_EXPORT int32_t QV_STDCALL O_SendRow(intptr_t handle, int32_t row, const char*
   });
 }
 
-QV_EXPORT int32_t QV_STDCALL O_SendRow_Clb(intptr_t handle, int32_t row,
-                                           const char* const* values, int32_t values_high,
-                                           int32_t check_col) {
+QV_EXPORT int32_t QV_STDCALL O_SendRow_Clb(intptr_t handle, int32_t row, const char* const* values,
+                                           int32_t values_high, int32_t check_col) {
   return OnCurrentGrid(handle, [&](qv::gridmove::Grid& grid) {
     qv::gridmove::SendRowClb(grid, row, RowValues(values, values_high), check_col);
   });
@@ -168,9 +164,9 @@ QV_EXPORT int32_t QV_STDCALL O_EndZxgc(intptr_t handle, const char* folder, char
 }
 
 // The calculation-text rewrite is not part of this library yet: it reports failure.
-QV_EXPORT int32_t QV_STDCALL O_JjbXg(intptr_t /*handle*/, int32_t /*ref_col*/,
-                                     int32_t /*expr_col*/, int32_t /*mark_col*/,
-                                     void* /*expr_table*/, void* /*ref_table*/) {
+QV_EXPORT int32_t QV_STDCALL O_JjbXg(intptr_t /*handle*/, int32_t /*ref_col*/, int32_t /*expr_col*/,
+                                     int32_t /*mark_col*/, void* /*expr_table*/,
+                                     void* /*ref_table*/) {
   return kFailed;
 }
 

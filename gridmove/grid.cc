@@ -210,9 +210,15 @@ void Grid::AddCheckBox(int32_t col, int32_t row, bool state) {
   graphic->CellBoolean = state;
   graphic->CellHAlign = GraphicHAlign::kBeforeText;
   switch (look_.cell_valign) {
-    case TextVAlignment::kTop: graphic->CellVAlign = GraphicVAlign::kTop; break;
-    case TextVAlignment::kCenter: graphic->CellVAlign = GraphicVAlign::kCenter; break;
-    case TextVAlignment::kBottom: graphic->CellVAlign = GraphicVAlign::kBottom; break;
+    case TextVAlignment::kTop:
+      graphic->CellVAlign = GraphicVAlign::kTop;
+      break;
+    case TextVAlignment::kCenter:
+      graphic->CellVAlign = GraphicVAlign::kCenter;
+      break;
+    case TextVAlignment::kBottom:
+      graphic->CellVAlign = GraphicVAlign::kBottom;
+      break;
   }
   graphic->CellTransparent = true;
   EnsureProps(col, row).Graphic = std::move(graphic);

@@ -31,9 +31,9 @@ class GridError : public std::runtime_error {
 
 // Font of normal or fixed cells.
 struct GridFont {
-  std::string name;      // ANSI
-  int32_t height = 12;   // character height in pixels
-  int32_t charset = 134; // GB2312
+  std::string name;       // ANSI
+  int32_t height = 12;    // character height in pixels
+  int32_t charset = 134;  // GB2312
 };
 
 enum class FooterStyle : uint8_t { kLastRow, kCustom };

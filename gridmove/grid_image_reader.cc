@@ -157,8 +157,8 @@ std::vector<std::string> DescribeSignature(std::string_view image) {
   in.Take(kSignatureHeader.size(), "header");
   FilerReader filer(in);
   std::vector<std::string> lines{"signature form QVLTRA 6.00"};
-  const char* const kRecord[] = {"ColCount", "RowCount", "ColWidths", "RowHeights", "FullGrid",
-                                 "ID"};
+  const char* const kRecord[] = {"ColCount",   "RowCount", "ColWidths",
+                                 "RowHeights", "FullGrid", "ID"};
   std::string record = "grid";
   for (const char* field : kRecord) record += std::string(" ") + field + "=" + filer.Read().text;
   lines.push_back(record);

@@ -14,7 +14,7 @@ TEST(GridLoadingTest, ColumnFittingMeasuresSixPixelsPerByte) {
   EXPECT_EQ(TextExtent(""), 0);
   EXPECT_EQ(TextExtent("abc"), 18);
   EXPECT_EQ(TextExtent("\xD6\xD0\xCE\xC4"), 24);  // two double-byte characters
-  EXPECT_EQ(TextExtent("ab\r\nabcd\nx"), 24);       // the widest line
+  EXPECT_EQ(TextExtent("ab\r\nabcd\nx"), 24);     // the widest line
 
   Grid g(3, 3);
   g.SetFixedRows(1);
@@ -35,7 +35,7 @@ TEST(GridLoadingTest, RowLoadersRefuseTooFewValuesAndBadCheckColumns) {
   EXPECT_THROW(SendRow(g, 1, Values{"18", "1", "2"}), LoadError);
   EXPECT_THROW(SendRow(g, -1, Values{"a", "18", "1", "2", "3"}), LoadError);
   EXPECT_THROW(SendRowClb(g, 5, Values{"a", "1", "18", "1", "2", "3"}, 2), LoadError);
-  EXPECT_EQ(g.RowCount(), 2);  // nothing changed
+  EXPECT_EQ(g.RowCount(), 2);                  // nothing changed
   SendRow(g, 1, Values{"18", "1", "2", "3"});  // a row of no cells still sets height and tag
   EXPECT_NE(g.FixedIndex(0, 1), nullptr);
   // A negative check-box column names no column.

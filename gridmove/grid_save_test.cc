@@ -14,6 +14,8 @@
 #include "gridmove/save_text.h"
 #include "gridmove/text_form.h"
 
+// The fixtures are laid out one record or property per line; keep them that way.
+// clang-format off
 namespace qv::gridmove {
 namespace {
 
@@ -239,3 +241,4 @@ TEST(FilerWriterTest, ValueEncodingTable) {
 
 }  // namespace
 }  // namespace qv::gridmove
+// clang-format on

@@ -97,10 +97,10 @@ void TOldFrm::SaveGrid(std::string_view name, bool placeholder, bool use_templat
   // The grid has no window; the record's window ID is 0.
   constexpr int32_t kNoWindow = 0;
   gridmove::SaveGrid(grid, name, kNoWindow, directory_.get(), grid_data_.get(),
-           [](int32_t col, int32_t row) {
-             platform::ui::ShowNotice(std::to_string(col) + "," + std::to_string(row),
-                                      "Gridmove", platform::ui::Icon::kError);
-           });
+                     [](int32_t col, int32_t row) {
+                       platform::ui::ShowNotice(std::to_string(col) + "," + std::to_string(row),
+                                                "Gridmove", platform::ui::Icon::kError);
+                     });
 }
 
 void TOldFrm::SaveZxgc() {

@@ -6,8 +6,8 @@ namespace qv::gridmove {
 namespace {
 
 constexpr std::string_view kSignatureFormNames[] = {
-    "jjbGrid", "clbGrid",  "grid_bzqd", "grid_bzqd0",  "fybgrid",
-    "fybgrid1", "fybgrid2", "gridsc",   "grid_fyjsmb",
+    "jjbGrid",  "clbGrid",  "grid_bzqd", "grid_bzqd0",  "fybgrid",
+    "fybgrid1", "fybgrid2", "gridsc",    "grid_fyjsmb",
 };
 
 }  // namespace

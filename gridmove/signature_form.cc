@@ -18,8 +18,8 @@ std::string JoinNumbers(int32_t count, const std::function<int32_t(int32_t)>& va
   return joined;
 }
 
-void WriteCell(int32_t col, int32_t row, const CellProperties* props,
-               const std::string& text, std::string* out) {
+void WriteCell(int32_t col, int32_t row, const CellProperties* props, const std::string& text,
+               std::string* out) {
   FilerWriter w(out);
   w.WriteInteger(row);
   w.WriteInteger(col);

@@ -21,15 +21,17 @@ TEST(TempFileTest, ReferenceNameRule) {
     const char* file_name;
     const char* expected;
   } cases[] = {
-      {"a_GCGL.tmp", ""},        {"a_DXGC.tmp", "a_DXGC.tmp"}, {"DXGC_GCGL", ""},
-      {"plain.tmp", "REF"},      {"a_gcgl.tmp", "REF"},        {"a_dxgc.tmp", "REF"},
+      {"a_GCGL.tmp", ""},   {"a_DXGC.tmp", "a_DXGC.tmp"}, {"DXGC_GCGL", ""},
+      {"plain.tmp", "REF"}, {"a_gcgl.tmp", "REF"},        {"a_dxgc.tmp", "REF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReferenceName(c.file_name, "REF"), c.expected) << c.file_name;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReferenceName(c.file_name, "REF"), c.expected) << c.file_name;
 }
 
 TEST(TempFileTest, Layout) {
   std::array<std::string, kTempFileStrings> strings;
-  for (size_t i = 0; i < strings.size(); ++i) strings[i] = std::string(1, static_cast<char>('a' + i));
+  for (size_t i = 0; i < strings.size(); ++i)
+    strings[i] = std::string(1, static_cast<char>('a' + i));
   strings[2].clear();
   std::string out = "stale";
   out.clear();

@@ -22,8 +22,10 @@ void AppendSaveText(std::string* sink, std::string_view text) {
   const size_t start = sink->size();
   sink->append(text);
   for (auto it = sink->begin() + static_cast<std::ptrdiff_t>(start); it != sink->end(); ++it) {
-    if (*it == '\r') *it = '\x09';
-    else if (*it == '\n') *it = '\x08';
+    if (*it == '\r')
+      *it = '\x09';
+    else if (*it == '\n')
+      *it = '\x08';
   }
 }
 

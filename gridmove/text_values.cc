@@ -2,7 +2,6 @@
 
 #include "gridmove/ascii.h"
 
-
 namespace qv::gridmove {
 namespace {
 
@@ -31,7 +30,8 @@ std::optional<int32_t> ReadInteger(std::string_view text) {
   if (i == text.size()) return std::nullopt;  // no digits
   uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit =
+        hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return std::nullopt;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (magnitude > 0xFFFFFFFFull) return std::nullopt;

@@ -55,12 +55,29 @@ TEST(TextValuesTest, BooleansAndNumbers) {
     const char* text;
     std::optional<bool> value;
   } cases[] = {
-      {"1", true},         {"0", false},       {"-3", true},       {"0.0", false},
-      {" 2.5 ", true},     {"0e10", false},    {"1e-400", true},   {".5", true},
-      {"5.", true},        {"+0", false},      {"True", true},     {"true", true},
-      {"TRUE", true},      {"tRuE", true},     {"False", false},   {"FALSE", false},
-      {"yes", std::nullopt}, {"", std::nullopt}, {" True", std::nullopt},
-      {"1e", std::nullopt}, {".", std::nullopt}, {"$1", std::nullopt}, {"1,5", std::nullopt},
+      {"1", true},
+      {"0", false},
+      {"-3", true},
+      {"0.0", false},
+      {" 2.5 ", true},
+      {"0e10", false},
+      {"1e-400", true},
+      {".5", true},
+      {"5.", true},
+      {"+0", false},
+      {"True", true},
+      {"true", true},
+      {"TRUE", true},
+      {"tRuE", true},
+      {"False", false},
+      {"FALSE", false},
+      {"yes", std::nullopt},
+      {"", std::nullopt},
+      {" True", std::nullopt},
+      {"1e", std::nullopt},
+      {".", std::nullopt},
+      {"$1", std::nullopt},
+      {"1,5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadBoolean(c.text), c.value) << '"' << c.text << '"';
   EXPECT_TRUE(ReadsAsNumber(" -1.5E+3 "));

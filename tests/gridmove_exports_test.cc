@@ -102,7 +102,7 @@ TEST_F(GridmoveExportsTest, MergeEntriesWithMinusOneMergeNothing) {
   ASSERT_EQ(host_.SetGridMerge({{{-1, 0}, {0, -1}}, {}, {}}), 0);
   EXPECT_TRUE(host_.MergeTableRefCountKept());
   EXPECT_EQ(DescribeGridImage(SaveAlone("jjbGrid").grid_data).size(), 2u);  // no cell records
-  ASSERT_EQ(host_.SetGridMerge({{{-1, -1}, {-1, -1}, {0, 0}}}), 0);  // a 1 x 1 block
+  ASSERT_EQ(host_.SetGridMerge({{{-1, -1}, {-1, -1}, {0, 0}}}), 0);         // a 1 x 1 block
   const auto lines = DescribeGridImage(SaveAlone("jjbGrid").grid_data);
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[2], "cell col 2 row 0 text \"\" HasProp=True");
@@ -120,15 +120,23 @@ TEST_F(GridmoveExportsTest, SendRowWithAndWithoutAValidFixedIndex) {
   EXPECT_EQ(GridRecord(),
             "grid ColCount=3 RowCount=2 ColWidths=\"20,30,30\" RowHeights=\"18,18\" FullGrid=True "
             "ID=0");
-  EXPECT_EQ(TextImage(), "3,2\r\ncw 0,20\r\ncw 1,30\r\ncw 2,30\r\n"
-                         "0,1,\x05QvSj\x05" "1\x05" "2\x05" "3\x05\x05" "A\r\n1,1,B\r\n");
+  EXPECT_EQ(TextImage(),
+            "3,2\r\ncw 0,20\r\ncw 1,30\r\ncw 2,30\r\n"
+            "0,1,\x05QvSj\x05"
+            "1\x05"
+            "2\x05"
+            "3\x05\x05"
+            "A\r\n1,1,B\r\n");
   ASSERT_EQ(host_.SetGridHead(1, 1, 3, {20, 30, 30}), 0);
   ASSERT_EQ(host_.SendRow(1, {"A", "24", "1", "", "3"}), 0);
   EXPECT_EQ(TextImage(), "3,2\r\ncw 0,20\r\ncw 1,30\r\ncw 2,30\r\n0,1,A\r\n");
   EXPECT_NE(GridRecord().find("RowHeights=\"18,24\""), std::string::npos);
   EXPECT_EQ(host_.SendRow(1, {"24", "1", "2"}), 1);  // fewer than four values
   ASSERT_EQ(host_.SendRow(1, {"$10", "-1", "+2", " 3"}), 0);
-  EXPECT_NE(TextImage().find("0,1,\x05QvSj\x05-1\x05" "2\x05" "3\x05\x05" "A\r\n"),
+  EXPECT_NE(TextImage().find("0,1,\x05QvSj\x05-1\x05"
+                             "2\x05"
+                             "3\x05\x05"
+                             "A\r\n"),
             std::string::npos);
   EXPECT_NE(GridRecord().find("RowHeights=\"18,16\""), std::string::npos);
 }
@@ -145,8 +153,13 @@ TEST_F(GridmoveExportsTest, SendRowGrowsTheGrid) {
 TEST_F(GridmoveExportsTest, SendRowClbAddsCheckBoxesForBooleans) {
   ASSERT_EQ(host_.SetGridHead(0, 1, 3, {10, 10, 10}), 0);
   ASSERT_EQ(host_.SendRowClb(1, {"A", "1", "B", "18", "0", "0", "0"}, 1), 0);
-  EXPECT_EQ(TextImage(), "3,2\r\ncw 0,10\r\ncw 1,10\r\ncw 2,10\r\n"
-                         "0,1,\x05QvSj\x05" "0\x05" "0\x05" "0\x05\x05" "A\r\n1,1,Y\r\n2,1,B\r\n");
+  EXPECT_EQ(TextImage(),
+            "3,2\r\ncw 0,10\r\ncw 1,10\r\ncw 2,10\r\n"
+            "0,1,\x05QvSj\x05"
+            "0\x05"
+            "0\x05"
+            "0\x05\x05"
+            "A\r\n1,1,Y\r\n2,1,B\r\n");
   ASSERT_EQ(host_.SendRowClb(2, {"A", "yes", "B", "18", "", "", ""}, 1), 0);
   ASSERT_EQ(host_.SendRowClb(3, {"A", "false", "B", "18", "", "", ""}, 1), 0);
   const std::string image = TextImage();

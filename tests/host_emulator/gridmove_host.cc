@@ -78,17 +78,16 @@ int32_t GridmoveHost::SendRowClb(int32_t row, const std::vector<std::string>& va
                                  int32_t check_col) {
   std::vector<const char*> pchars;
   for (const std::string& v : values) pchars.push_back(arena_.PChar(v));
-  return lib_.Export<SendRowClbFn>("O_SendRow_Clb")(used_, row, pchars.data(),
-                                                     High(pchars.size()), check_col);
+  return lib_.Export<SendRowClbFn>("O_SendRow_Clb")(used_, row, pchars.data(), High(pchars.size()),
+                                                    check_col);
 }
 
 int32_t GridmoveHost::RemoveCheck() { return lib_.Export<HandleFn>("O_RemoveCheck")(used_); }
 
 int32_t GridmoveHost::SaveGrid(const std::string& name, bool placeholder, bool use_template) {
   // Flags carry garbage above their low byte, as the host's 32-bit slots may.
-  return lib_.Export<SaveGridFn>("O_SaveGrid")(used_, arena_.String(name),
-                                                placeholder ? 0x7F01 : 0x7F00,
-                                                use_template ? 0x5501 : 0x5500);
+  return lib_.Export<SaveGridFn>("O_SaveGrid")(
+      used_, arena_.String(name), placeholder ? 0x7F01 : 0x7F00, use_template ? 0x5501 : 0x5500);
 }
 
 int32_t GridmoveHost::SaveZxgc() { return lib_.Export<HandleFn>("O_SaveZxgc")(used_); }
@@ -97,8 +96,7 @@ int32_t GridmoveHost::EndZxgc(const std::string& folder, const std::vector<std::
   std::vector<char*> items;
   for (const std::string& s : strings) items.push_back(arena_.String(s));
   char** array = arena_.DynArray(items);
-  const int32_t result =
-      lib_.Export<EndZxgcFn>("O_EndZxgc")(used_, arena_.String(folder), array);
+  const int32_t result = lib_.Export<EndZxgcFn>("O_EndZxgc")(used_, arena_.String(folder), array);
   if (array != nullptr && RefCount(array) != 1) throw std::runtime_error("reference not released");
   return result;
 }

@@ -27,20 +27,20 @@ int RunGridFile(const std::vector<std::string>& args) {
   const auto entries = gridmove::ParseDirectory(file.directory);
   for (size_t i = 0; i < entries.size(); ++i) {
     const gridmove::DirectoryEntry& e = entries[i];
-    std::printf("\nentry %zu \"%s\": offset %lld, length %lld, left col %d, current cell (%d, %d), "
-                "top row %d\n",
-                i, gridmove::Printable(e.name).c_str(), static_cast<long long>(e.offset),
-                static_cast<long long>(e.length), e.left_col, e.current_col, e.current_row,
-                e.top_row);
+    std::printf(
+        "\nentry %zu \"%s\": offset %lld, length %lld, left col %d, current cell (%d, %d), "
+        "top row %d\n",
+        i, gridmove::Printable(e.name).c_str(), static_cast<long long>(e.offset),
+        static_cast<long long>(e.length), e.left_col, e.current_col, e.current_row, e.top_row);
     if (e.length == 0) continue;
     if (e.offset < 0 || e.length < 0 ||
         static_cast<uint64_t>(e.offset) + static_cast<uint64_t>(e.length) > file.grid_data.size()) {
       std::printf("  image outside the grid data\n");
       continue;
     }
-    const std::string_view image = std::string_view(file.grid_data)
-                                       .substr(static_cast<size_t>(e.offset),
-                                               static_cast<size_t>(e.length));
+    const std::string_view image =
+        std::string_view(file.grid_data)
+            .substr(static_cast<size_t>(e.offset), static_cast<size_t>(e.length));
     try {
       for (const std::string& line : gridmove::DescribeGridImage(image)) {
         std::printf("  %s\n", line.c_str());
