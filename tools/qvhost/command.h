@@ -20,5 +20,6 @@ struct UsageError : std::runtime_error {
 };
 
 Command CodesCommand();
+Command GridFileCommand();
 
 }  // namespace qv::tools

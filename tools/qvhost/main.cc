@@ -10,7 +10,11 @@
 
 namespace {
 
-std::vector<qv::tools::Command> Commands() { return {qv::tools::CodesCommand()}; }
+std::vector<qv::tools::Command> Commands() {
+  return {qv::tools::CodesCommand(),
+          qv::tools::GridFileCommand(),
+  };
+}
 
 void PrintHelp() {
   std::printf(

@@ -1,0 +1,41 @@
+// Reading back what the converter writes: the temporary file, its directory entries and the
+// grid images in both forms, decoded into readable lines (UTF-8, control bytes shown as \xNN)
+// so that a person can see what a table became. Used by qvhost and by round-trip tests.
+//
+// Every reader checks lengths before it reads and throws FormatError on bytes that do not
+// follow the format.
+#pragma once
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gridmove/grid_save.h"
+#include "gridmove/temp_file.h"
+
+namespace qv::gridmove {
+
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TempFileContents {
+  std::array<std::string, kTempFileStrings> strings;  // ANSI
+  std::string directory;
+  std::string grid_data;
+};
+
+TempFileContents ParseTempFile(std::string_view bytes);
+std::vector<DirectoryEntry> ParseDirectory(std::string_view directory);
+
+// The lines of a grid image: the signature form's header, grid record, cell records and
+// component blocks, or the text form's lines.
+std::vector<std::string> DescribeGridImage(std::string_view image);
+
+// ANSI text for a terminal: UTF-8, control bytes as \xNN, unconvertible bytes as '?'.
+std::string Printable(std::string_view ansi);
+
+}  // namespace qv::gridmove

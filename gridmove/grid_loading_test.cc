@@ -1,0 +1,80 @@
+#include "gridmove/grid_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace qv::gridmove {
+namespace {
+
+using Values = std::vector<std::string_view>;
+
+TEST(GridLoadingTest, ColumnFittingMeasuresSixPixelsPerByte) {
+  EXPECT_EQ(TextExtent(""), 0);
+  EXPECT_EQ(TextExtent("abc"), 18);
+  EXPECT_EQ(TextExtent("\xD6\xD0\xCE\xC4"), 24);  // two double-byte characters
+  EXPECT_EQ(TextExtent("ab\r\nabcd\nx"), 24);     // the widest line
+
+  Grid g(3, 3);
+  g.SetFixedRows(1);
+  g.SetCell(0, 0, "wide header text");  // 16 bytes, but merged over two columns
+  g.MergeCells(0, 0, 2, 1);
+  g.SetCell(0, 1, "abcd");
+  g.SetCell(0, 2, "ab");
+  const int32_t margins = kAutoWidthInnerMargin + g.Look().grid_line_width;
+  const int32_t cols[] = {0, 2, -1, 3};
+  AutoColWidth(g, cols);
+  EXPECT_EQ(g.ColWidth(0), 24 + margins);
+  EXPECT_EQ(g.ColWidth(2), margins);  // empty column: narrower than before
+  EXPECT_EQ(g.ColWidth(1), Grid::kDefaultColWidth);
+}
+
+TEST(GridLoadingTest, RowLoadersRefuseTooFewValuesAndBadCheckColumns) {
+  Grid g(3, 2);
+  EXPECT_THROW(SendRow(g, 1, Values{"18", "1", "2"}), LoadError);
+  EXPECT_THROW(SendRow(g, -1, Values{"a", "18", "1", "2", "3"}), LoadError);
+  EXPECT_THROW(SendRowClb(g, 5, Values{"a", "1", "18", "1", "2", "3"}, 2), LoadError);
+  EXPECT_EQ(g.RowCount(), 2);                  // nothing changed
+  SendRow(g, 1, Values{"18", "1", "2", "3"});  // a row of no cells still sets height and tag
+  EXPECT_NE(g.FixedIndex(0, 1), nullptr);
+  // A negative check-box column names no column.
+  SendRowClb(g, 1, Values{"a", "1", "18", "", "", ""}, -1);
+  EXPECT_EQ(g.Cell(1, 1), "1");
+  // Texts beyond the last column are not kept.
+  SendRow(g, 0, Values{"a", "b", "c", "d", "18", "", "", ""});
+  EXPECT_EQ(g.Cell(2, 0), "c");
+}
+
+TEST(GridLoadingTest, RemoveCheckKeepsFixedCellsAndOtherGraphics) {
+  Grid g(3, 3);
+  g.SetFixedCols(1);
+  g.SetFixedRows(1);
+  g.AddCheckBox(0, 1, true);  // fixed column
+  g.AddCheckBox(1, 0, true);  // fixed row
+  g.AddCheckBox(1, 1, true);
+  g.AddCheckBox(2, 2, false);
+  g.EnsureProps(2, 1).Graphic = std::make_unique<CellGraphic>();
+  g.MutableProps(2, 1)->Graphic->CellType = GraphicType::kProgress;
+  g.MutableProps(2, 2)->Graphic->CellType = GraphicType::kDataCheckBox;
+  g.SetCell(1, 1, "kept");
+  RemoveCheck(g);
+  EXPECT_NE(g.Props(0, 1)->Graphic, nullptr);
+  EXPECT_NE(g.Props(1, 0)->Graphic, nullptr);
+  EXPECT_EQ(g.Props(1, 1)->Graphic, nullptr);
+  EXPECT_EQ(g.Props(2, 2)->Graphic, nullptr);
+  EXPECT_NE(g.Props(2, 1)->Graphic, nullptr);
+  EXPECT_EQ(g.Cell(1, 1), "kept");
+}
+
+TEST(GridLoadingTest, MergeEntriesOutsideTheGridFailAfterEarlierOnes) {
+  Grid g(3, 2);
+  const MergeTable table = {{{1, 0}, {-1, -1}, {5, 0}}};
+  EXPECT_THROW(SetGridMerge(g, table), GridError);
+  EXPECT_FALSE(g.Props(0, 0)->IsBaseCell == false);
+  EXPECT_EQ(g.Props(0, 0)->CellSpanX, 1);
+  EXPECT_THROW(SetGridMerge(g, {{{-2, 0}}}), GridError);
+}
+
+}  // namespace
+}  // namespace qv::gridmove

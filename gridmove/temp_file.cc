@@ -1,0 +1,25 @@
+#include "gridmove/temp_file.h"
+
+#include "gridmove/coding.h"
+
+namespace qv::gridmove {
+
+std::string ReferenceName(std::string_view file_name, std::string_view ref_name) {
+  if (file_name.find("GCGL") != std::string_view::npos) return "";
+  if (file_name.find("DXGC") != std::string_view::npos) return std::string(file_name);
+  return std::string(ref_name);
+}
+
+void WriteTempFile(const std::array<std::string, kTempFileStrings>& strings,
+                   std::string_view directory, std::string_view grid_data, std::string* out) {
+  for (const std::string& s : strings) {
+    out->append(s);
+    out->push_back('\0');
+  }
+  PutFixed64(out, directory.size());
+  out->append(directory);
+  PutFixed64(out, grid_data.size());
+  out->append(grid_data);
+}
+
+}  // namespace qv::gridmove

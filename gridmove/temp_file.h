@@ -1,0 +1,22 @@
+// The temporary file of one file entry: twelve zero-terminated strings (the reference name,
+// FileName, Caption and the nine Attrs), the directory stream's size (8 bytes) and bytes, the
+// grid-data stream's size (8 bytes) and bytes; integers little-endian.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qv::gridmove {
+
+inline constexpr size_t kTempFileStrings = 12;
+
+// Empty when the file name contains "GCGL"; else the file name when it contains "DXGC"; else
+// the reference name. Plain case-sensitive substring tests, "GCGL" first.
+std::string ReferenceName(std::string_view file_name, std::string_view ref_name);
+
+// Appends the file's bytes to `out`. `strings` are the twelve strings in file order.
+void WriteTempFile(const std::array<std::string, kTempFileStrings>& strings,
+                   std::string_view directory, std::string_view grid_data, std::string* out);
+
+}  // namespace qv::gridmove

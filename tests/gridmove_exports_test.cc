@@ -1,0 +1,269 @@
+// Gridmove's exports through the host emulator: the loading family, O_SaveGrid, O_SaveZxgc and
+// O_EndZxgc. The grid is observed the way the host's files see it: saved, written as a
+// temporary file and read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gridmove/grid_image_reader.h"
+#include "platform/files.h"
+#include "platform/ui_script.h"
+#include "tests/host_emulator/gridmove_host.h"
+
+namespace qv::host {
+namespace {
+
+using namespace std::string_literals;
+using gridmove::DescribeGridImage;
+using gridmove::ParseDirectory;
+using gridmove::ParseTempFile;
+
+std::vector<std::string> EntryStrings(const std::string& file_name, const std::string& ref) {
+  std::vector<std::string> s(13);
+  s[1] = file_name;
+  s[2] = ref;
+  s[3] = "caption";
+  return s;
+}
+
+class GridmoveExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gridmove_exports_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+  }
+  void TearDown() override { platform::DeleteTree(dir_); }
+
+  // The temporary file written after saving the current grid under `name` alone.
+  gridmove::TempFileContents SaveAlone(const std::string& name) {
+    EXPECT_EQ(host_.SaveZxgc(), 0);
+    EXPECT_EQ(host_.SaveGrid(name, false, false), 0);
+    EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
+    return ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp"));
+  }
+  std::string TextImage() { return SaveAlone("table").grid_data; }
+  // The signature form's grid record line.
+  std::string GridRecord() { return DescribeGridImage(SaveAlone("jjbGrid").grid_data).at(1); }
+
+  Deliverable lib_{"Gridmove"};
+  GridmoveHost host_{lib_};
+  std::string dir_;
+};
+
+TEST_F(GridmoveExportsTest, BadHandlesFailAtOnceAndLaterExportsReportFailure) {
+  for (intptr_t bad : {intptr_t{0}, intptr_t{-8}}) {
+    host_.UseHandle(bad);
+    EXPECT_EQ(host_.SetGridHead(0, 1, 2, {}), 1);
+    EXPECT_EQ(host_.SetGridMerge({{{0, 0}}}), 1);
+    EXPECT_EQ(host_.SetGridFoot(1), 1);
+    EXPECT_EQ(host_.ResetFixedRowHeight(10), 1);
+    EXPECT_EQ(host_.AutoColWidth({0}), 1);
+    EXPECT_EQ(host_.SendRow(1, {"a", "18", "1", "2", "3"}), 1);
+    EXPECT_EQ(host_.SendRowClb(1, {"a", "18", "1", "2", "3"}, 0), 1);
+    EXPECT_EQ(host_.RemoveCheck(), 1);
+    EXPECT_EQ(host_.SaveGrid("jjbGrid", false, false), 1);
+    EXPECT_EQ(host_.SaveZxgc(), 1);
+    EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 1);
+    lib_.Export<void(intptr_t)>("O_FreeConvert")(bad);  // does nothing
+  }
+  host_.UseHandle(host_.handle());
+  EXPECT_EQ(host_.JjbXg(), 1);
+  EXPECT_EQ(host_.SaveGc(), 1);
+  EXPECT_FALSE(platform::FileExists(dir_ + "t.tmp"));
+}
+
+TEST_F(GridmoveExportsTest, SetGridHeadLeavesOneEmptyDataRow) {
+  ASSERT_EQ(host_.SendRow(1, {"x", "y", "30", "1", "2", "3"}), 0);
+  ASSERT_EQ(host_.SetGridMerge({{{1, 0}}}), 0);
+  ASSERT_EQ(host_.SetGridHead(1, 2, 5, {20, 30, 30, 30, 30}), 0);
+  EXPECT_EQ(TextImage(), "5,3\r\ncw 0,20\r\ncw 1,30\r\ncw 2,30\r\ncw 3,30\r\ncw 4,30\r\n");
+  const auto file = SaveAlone("jjbGrid");
+  EXPECT_EQ(DescribeGridImage(file.grid_data).size(), 2u);  // header and grid record only
+  const auto entries = ParseDirectory(file.directory);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].left_col, 1);
+  EXPECT_EQ(entries[0].top_row, 2);
+}
+
+TEST_F(GridmoveExportsTest, SetGridHeadRejectionsKeepTheStepsAlreadyDone) {
+  EXPECT_EQ(host_.SetGridHead(0, 1, 2, {5, 6, 7}), 1);  // more widths than columns
+  EXPECT_EQ(TextImage(), "2,2\r\ncw 0,5\r\ncw 1,6\r\n");
+  EXPECT_EQ(host_.SetGridHead(3, 1, 3, {9, 9, 9}), 1);  // fixed columns not below the count
+  const auto file = SaveAlone("t");
+  EXPECT_EQ(file.grid_data, "3,2\r\ncw 0,5\r\ncw 1,6\r\ncw 2,64\r\n");  // widths not reached
+  EXPECT_EQ(ParseDirectory(file.directory).at(0).left_col, 0);
+}
+
+TEST_F(GridmoveExportsTest, MergeEntriesWithMinusOneMergeNothing) {
+  ASSERT_EQ(host_.SetGridHead(0, 1, 3, {10, 10, 10}), 0);
+  ASSERT_EQ(host_.SetGridMerge({{{-1, 0}, {0, -1}}, {}, {}}), 0);
+  EXPECT_TRUE(host_.MergeTableRefCountKept());
+  EXPECT_EQ(DescribeGridImage(SaveAlone("jjbGrid").grid_data).size(), 2u);  // no cell records
+  ASSERT_EQ(host_.SetGridMerge({{{-1, -1}, {-1, -1}, {0, 0}}}), 0);         // a 1 x 1 block
+  const auto lines = DescribeGridImage(SaveAlone("jjbGrid").grid_data);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "cell col 2 row 0 text \"\" HasProp=True");
+  EXPECT_EQ(lines[4], "    CellProperties.IsBaseCell = True");
+  EXPECT_EQ(lines[5], "    CellProperties.CellSpanX = 0");
+  EXPECT_EQ(lines[6], "    CellProperties.CellSpanY = 0");
+  EXPECT_EQ(host_.SetGridMerge({{{0, 5}}}), 1);  // beyond the last row
+  EXPECT_TRUE(host_.MergeTableRefCountKept());
+  EXPECT_EQ(host_.SetGridMerge({}), 0);  // null table
+}
+
+TEST_F(GridmoveExportsTest, SendRowWithAndWithoutAValidFixedIndex) {
+  ASSERT_EQ(host_.SetGridHead(1, 1, 3, {20, 30, 30}), 0);
+  ASSERT_EQ(host_.SendRow(1, {"A", "B", "x", "1", "2", "3"}), 0);
+  EXPECT_EQ(GridRecord(),
+            "grid ColCount=3 RowCount=2 ColWidths=\"20,30,30\" RowHeights=\"18,18\" FullGrid=True "
+            "ID=0");
+  EXPECT_EQ(TextImage(),
+            "3,2\r\ncw 0,20\r\ncw 1,30\r\ncw 2,30\r\n"
+            "0,1,\x05QvSj\x05"
+            "1\x05"
+            "2\x05"
+            "3\x05\x05"
+            "A\r\n1,1,B\r\n");
+  ASSERT_EQ(host_.SetGridHead(1, 1, 3, {20, 30, 30}), 0);
+  ASSERT_EQ(host_.SendRow(1, {"A", "24", "1", "", "3"}), 0);
+  EXPECT_EQ(TextImage(), "3,2\r\ncw 0,20\r\ncw 1,30\r\ncw 2,30\r\n0,1,A\r\n");
+  EXPECT_NE(GridRecord().find("RowHeights=\"18,24\""), std::string::npos);
+  EXPECT_EQ(host_.SendRow(1, {"24", "1", "2"}), 1);  // fewer than four values
+  ASSERT_EQ(host_.SendRow(1, {"$10", "-1", "+2", " 3"}), 0);
+  EXPECT_NE(TextImage().find("0,1,\x05QvSj\x05-1\x05"
+                             "2\x05"
+                             "3\x05\x05"
+                             "A\r\n"),
+            std::string::npos);
+  EXPECT_NE(GridRecord().find("RowHeights=\"18,16\""), std::string::npos);
+}
+
+TEST_F(GridmoveExportsTest, SendRowGrowsTheGrid) {
+  ASSERT_EQ(host_.SetGridHead(0, 2, 2, {}), 0);
+  ASSERT_EQ(host_.SendRow(10, {"end", "", "30", "", "", ""}), 0);
+  EXPECT_EQ(GridRecord(),
+            "grid ColCount=2 RowCount=11 ColWidths=\"20,44\" "
+            "RowHeights=\"18,18,18,18,18,18,18,18,18,18,30\" FullGrid=True ID=0");
+  EXPECT_EQ(TextImage(), "2,11\r\ncw 0,20\r\ncw 1,44\r\n0,10,end\r\n");
+}
+
+TEST_F(GridmoveExportsTest, SendRowClbAddsCheckBoxesForBooleans) {
+  ASSERT_EQ(host_.SetGridHead(0, 1, 3, {10, 10, 10}), 0);
+  ASSERT_EQ(host_.SendRowClb(1, {"A", "1", "B", "18", "0", "0", "0"}, 1), 0);
+  EXPECT_EQ(TextImage(),
+            "3,2\r\ncw 0,10\r\ncw 1,10\r\ncw 2,10\r\n"
+            "0,1,\x05QvSj\x05"
+            "0\x05"
+            "0\x05"
+            "0\x05\x05"
+            "A\r\n1,1,Y\r\n2,1,B\r\n");
+  ASSERT_EQ(host_.SendRowClb(2, {"A", "yes", "B", "18", "", "", ""}, 1), 0);
+  ASSERT_EQ(host_.SendRowClb(3, {"A", "false", "B", "18", "", "", ""}, 1), 0);
+  const std::string image = TextImage();
+  EXPECT_EQ(image.find("1,2,"), std::string::npos);  // empty, no check box
+  EXPECT_NE(image.find("1,3,N\r\n"), std::string::npos);
+  EXPECT_EQ(host_.SendRowClb(1, {"A", "1", "18", "0", "0", "0"}, 2), 1);  // beyond the cells
+  ASSERT_EQ(host_.RemoveCheck(), 0);
+  EXPECT_EQ(TextImage().find(",Y\r\n"), std::string::npos);
+}
+
+TEST_F(GridmoveExportsTest, AutoColWidthSkipsColumnsOutOfRange) {
+  ASSERT_EQ(host_.SetGridHead(1, 1, 5, {1, 2, 3, 4, 5}), 0);
+  ASSERT_EQ(host_.SendRow(1, {"", "abcdef", "\xD6\xD0\xCE\xC4", "", "", "18", "", "", ""}), 0);
+  EXPECT_EQ(host_.AutoColWidth({-1, 99}), 0);
+  EXPECT_NE(GridRecord().find("ColWidths=\"1,2,3,4,5\""), std::string::npos);
+  EXPECT_EQ(host_.AutoColWidth({1, 2, 99, 3}), 0);
+  // 6 pixels per byte, plus 4 pixels of inner margin and the grid line.
+  EXPECT_NE(GridRecord().find("ColWidths=\"1,41,29,5,5\""), std::string::npos);
+  EXPECT_EQ(host_.AutoColWidth({}), 0);
+}
+
+TEST_F(GridmoveExportsTest, ResetFixedRowHeightSpreadsTheTotal) {
+  ASSERT_EQ(host_.SetGridHead(0, 3, 2, {}), 0);
+  ASSERT_EQ(host_.ResetFixedRowHeight(55), 0);
+  EXPECT_NE(GridRecord().find("RowHeights=\"19,18,18,18\""), std::string::npos);
+  ASSERT_EQ(host_.SetGridHead(0, 1, 2, {}), 0);
+  ASSERT_EQ(host_.ResetFixedRowHeight(40), 0);
+  EXPECT_NE(GridRecord().find("RowHeights=\"40,18\""), std::string::npos);
+  ASSERT_EQ(host_.SetGridHead(0, 0, 2, {}), 0);
+  ASSERT_EQ(host_.SendRow(0, {"a", "", "25", "", "", ""}), 0);
+  EXPECT_EQ(host_.ResetFixedRowHeight(40), 1);  // division by zero
+  EXPECT_NE(GridRecord().find("RowHeights=\"25\""), std::string::npos);
+  EXPECT_EQ(host_.SetGridFoot(2), 0);
+}
+
+TEST_F(GridmoveExportsTest, TemporaryFileAfterTwoSavesAndAPlaceholder) {
+  ASSERT_EQ(host_.SaveZxgc(), 0);
+  ASSERT_EQ(host_.SaveGrid("jjbGrid", false, false), 0);
+  ASSERT_EQ(host_.SaveGrid("ignored", true, false), 0);
+  ASSERT_EQ(host_.SaveGrid("Template", false, true), 0);
+  ASSERT_EQ(host_.EndZxgc(dir_ + "new/sub/", EntryStrings("a_GCGL.tmp", "ref")), 0);
+  const std::string bytes = platform::ReadWholeFile(dir_ + "new/sub/a_GCGL.tmp");
+  const auto file = ParseTempFile(bytes);
+  EXPECT_EQ(file.strings[0], "");  // GCGL: empty reference name
+  EXPECT_EQ(file.strings[1], "a_GCGL.tmp");
+  EXPECT_EQ(file.strings[2], "caption");
+  const auto entries = ParseDirectory(file.directory);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(file.directory.size(), (8u + 32u) + (4u + 32u) + (9u + 32u));
+  EXPECT_EQ(entries[1].name, "nil");
+  EXPECT_EQ(entries[1].offset, entries[0].length);
+  EXPECT_EQ(entries[1].length, 0);
+  EXPECT_EQ(entries[2].offset, entries[0].length);
+  EXPECT_EQ(entries[0].length + entries[2].length, static_cast<int64_t>(file.grid_data.size()));
+  EXPECT_EQ(file.grid_data.substr(0, 11), "QVLTRA6.00\0"s);
+  EXPECT_EQ(file.grid_data.substr(static_cast<size_t>(entries[2].offset)),
+            "3,2\r\ncw 0,113\r\ncw 1,0\r\ncw 2,0\r\n0,0,\xD1\xA1\xD3\xC3\xB5\xC4\xB2\xC4\xC1\xCF"
+            "\xBC\xDB\xB8\xF1\xB1\xED\r\n1,0,\xB0\xD9\xB7\xD6\xB1\xC8%\r\n");
+
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("b_DXGC.tmp", "ref")), 0);
+  EXPECT_EQ(ParseTempFile(platform::ReadWholeFile(dir_ + "b_DXGC.tmp")).strings[0], "b_DXGC.tmp");
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("c.tmp", "ref")), 0);
+  EXPECT_EQ(ParseTempFile(platform::ReadWholeFile(dir_ + "c.tmp")).strings[0], "ref");
+}
+
+TEST_F(GridmoveExportsTest, EndZxgcFailures) {
+  EXPECT_EQ(host_.EndZxgc(dir_, std::vector<std::string>(12, "x")), 1);
+  EXPECT_EQ(host_.EndZxgc(dir_, {}), 1);
+  EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("../escape.tmp", "")), 1);
+  platform::WriteWholeFile(dir_ + "plain", "x");
+  ASSERT_EQ(host_.SaveGrid("jjbGrid", false, false), 0);
+  EXPECT_EQ(host_.EndZxgc(dir_ + "plain/sub/", EntryStrings("t.tmp", "")), 2);
+  // The streams were emptied: the next file holds no directory entry.
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
+  EXPECT_TRUE(ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp")).directory.empty());
+}
+
+TEST_F(GridmoveExportsTest, SignatureFormRefusesGridsBeyond32768Rows) {
+  ASSERT_EQ(host_.SendRow(40000, {"far", "", "18", "", "", ""}), 0);
+  ASSERT_EQ(host_.SaveZxgc(), 0);
+  EXPECT_EQ(host_.SaveGrid("jjbGrid", false, false), 1);
+  ASSERT_EQ(host_.SaveGrid("text", false, false), 0);
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
+  const auto file = ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp"));
+  const auto entries = ParseDirectory(file.directory);
+  ASSERT_EQ(entries.size(), 1u);  // nothing of the refused image, no entry for it
+  EXPECT_EQ(entries[0].offset, 0);
+  EXPECT_EQ(file.grid_data.substr(0, 9), "2,40001\r\n");
+}
+
+TEST_F(GridmoveExportsTest, CellThatCannotBeSavedIsShownByColumnAndRow) {
+  ASSERT_TRUE(platform::ui::SelectUi("script"));
+  ASSERT_NE(platform::ui::Script(), nullptr);
+  platform::ui::Script()->Reset();
+  platform::ui::Script()->ClearRecords();
+  ASSERT_EQ(host_.SendRow(1, {"\x81", "ok", "18", "", "", ""}), 0);
+  const auto file = SaveAlone("jjbGrid");
+  const auto records = platform::ui::Script()->Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].rfind("message|Gridmove|0,1|", 0), 0u) << records[0];
+  const auto lines = DescribeGridImage(file.grid_data);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "cell col 1 row 1 text \"ok\" HasProp=False");
+}
+
+}  // namespace
+}  // namespace qv::host

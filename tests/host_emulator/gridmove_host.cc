@@ -1,0 +1,112 @@
+#include "tests/host_emulator/gridmove_host.h"
+
+#include <stdexcept>
+
+namespace qv::host {
+namespace {
+
+struct MergeEntry {
+  int32_t extra_cols;
+  int32_t extra_rows;
+};
+
+using InitConvert = intptr_t(int32_t);
+using FreeConvert = void(intptr_t);
+using SetGridHeadFn = int32_t(intptr_t, int32_t, int32_t, int32_t, const int32_t*, int32_t);
+using SetGridMergeFn = int32_t(intptr_t, MergeEntry**);
+using IntFn = int32_t(intptr_t, int32_t);
+using HandleFn = int32_t(intptr_t);
+using IntArrayFn = int32_t(intptr_t, const int32_t*, int32_t);
+using SendRowFn = int32_t(intptr_t, int32_t, const char* const*, int32_t);
+using SendRowClbFn = int32_t(intptr_t, int32_t, const char* const*, int32_t, int32_t);
+using SaveGridFn = int32_t(intptr_t, const char*, int32_t, int32_t);
+using EndZxgcFn = int32_t(intptr_t, const char*, char**);
+using JjbXgFn = int32_t(intptr_t, int32_t, int32_t, int32_t, void*, void*);
+using SaveGcFn = int32_t(intptr_t, void*, const char16_t*, const char16_t*, void*);
+
+int32_t High(size_t size) { return static_cast<int32_t>(size) - 1; }
+
+}  // namespace
+
+GridmoveHost::GridmoveHost(const Deliverable& gridmove) : lib_(gridmove) {
+  handle_ = lib_.Export<InitConvert>("O_InitConvert")(0);
+  if (handle_ == 0) throw std::runtime_error("O_InitConvert returned 0");
+  used_ = handle_;
+}
+
+GridmoveHost::~GridmoveHost() { lib_.Export<FreeConvert>("O_FreeConvert")(handle_); }
+
+int32_t GridmoveHost::SetGridHead(int32_t fixed_cols, int32_t fixed_rows, int32_t col_count,
+                                  const std::vector<int32_t>& widths) {
+  return lib_.Export<SetGridHeadFn>("O_SetGridHead")(used_, fixed_cols, fixed_rows, col_count,
+                                                     widths.data(), High(widths.size()));
+}
+
+int32_t GridmoveHost::SetGridMerge(
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>>& table) {
+  std::vector<MergeEntry*> rows;
+  for (const auto& row : table) {
+    std::vector<MergeEntry> entries;
+    for (const auto& [cols, rws] : row) entries.push_back({cols, rws});
+    rows.push_back(arena_.DynArray(entries));
+  }
+  MergeEntry** array = arena_.DynArray(rows);
+  const int32_t result = lib_.Export<SetGridMergeFn>("O_SetGridMerge")(used_, array);
+  merge_ref_kept_ = array == nullptr || RefCount(array) == 1;
+  return result;
+}
+
+int32_t GridmoveHost::SetGridFoot(int32_t footers) {
+  return lib_.Export<IntFn>("O_SetGridFoot")(used_, footers);
+}
+
+int32_t GridmoveHost::ResetFixedRowHeight(int32_t total) {
+  return lib_.Export<IntFn>("O_ResetFixedRowHeight")(used_, total);
+}
+
+int32_t GridmoveHost::AutoColWidth(const std::vector<int32_t>& cols) {
+  return lib_.Export<IntArrayFn>("O_AutoColWidth")(used_, cols.data(), High(cols.size()));
+}
+
+int32_t GridmoveHost::SendRow(int32_t row, const std::vector<std::string>& values) {
+  std::vector<const char*> pchars;
+  for (const std::string& v : values) pchars.push_back(arena_.PChar(v));
+  return lib_.Export<SendRowFn>("O_SendRow")(used_, row, pchars.data(), High(pchars.size()));
+}
+
+int32_t GridmoveHost::SendRowClb(int32_t row, const std::vector<std::string>& values,
+                                 int32_t check_col) {
+  std::vector<const char*> pchars;
+  for (const std::string& v : values) pchars.push_back(arena_.PChar(v));
+  return lib_.Export<SendRowClbFn>("O_SendRow_Clb")(used_, row, pchars.data(), High(pchars.size()),
+                                                    check_col);
+}
+
+int32_t GridmoveHost::RemoveCheck() { return lib_.Export<HandleFn>("O_RemoveCheck")(used_); }
+
+int32_t GridmoveHost::SaveGrid(const std::string& name, bool placeholder, bool use_template) {
+  // Flags carry garbage above their low byte, as the host's 32-bit slots may.
+  return lib_.Export<SaveGridFn>("O_SaveGrid")(
+      used_, arena_.String(name), placeholder ? 0x7F01 : 0x7F00, use_template ? 0x5501 : 0x5500);
+}
+
+int32_t GridmoveHost::SaveZxgc() { return lib_.Export<HandleFn>("O_SaveZxgc")(used_); }
+
+int32_t GridmoveHost::EndZxgc(const std::string& folder, const std::vector<std::string>& strings) {
+  std::vector<char*> items;
+  for (const std::string& s : strings) items.push_back(arena_.String(s));
+  char** array = arena_.DynArray(items);
+  const int32_t result = lib_.Export<EndZxgcFn>("O_EndZxgc")(used_, arena_.String(folder), array);
+  if (array != nullptr && RefCount(array) != 1) throw std::runtime_error("reference not released");
+  return result;
+}
+
+int32_t GridmoveHost::JjbXg() {
+  return lib_.Export<JjbXgFn>("O_JjbXg")(used_, 0, 0, 0, nullptr, nullptr);
+}
+
+int32_t GridmoveHost::SaveGc() {
+  return lib_.Export<SaveGcFn>("O_SaveGc")(used_, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace qv::host

@@ -1,0 +1,55 @@
+// The host's side of Gridmove: one converter, driven through the library's exports with the
+// host's layouts (PChar open arrays, open arrays of integers, the TMArray merge table, Strings
+// and dynamic arrays of Strings), the way the estimating program converts a table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/host_emulator/host_emulator.h"
+
+namespace qv::host {
+
+class GridmoveHost {
+ public:
+  // Creates a converter with O_InitConvert; throws when it returns 0.
+  explicit GridmoveHost(const Deliverable& gridmove);
+  // Frees the converter with O_FreeConvert.
+  ~GridmoveHost();
+  GridmoveHost(const GridmoveHost&) = delete;
+  GridmoveHost& operator=(const GridmoveHost&) = delete;
+
+  intptr_t handle() const { return handle_; }
+  // Uses another handle value for the following calls (to try bad handles).
+  void UseHandle(intptr_t handle) { used_ = handle; }
+
+  int32_t SetGridHead(int32_t fixed_cols, int32_t fixed_rows, int32_t col_count,
+                      const std::vector<int32_t>& widths);
+  // Each entry: extra columns, extra rows. The merge table's reference count is checked to be
+  // back at 1 after the call; MergeTableRefCountKept() tells whether it was.
+  int32_t SetGridMerge(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& table);
+  bool MergeTableRefCountKept() const { return merge_ref_kept_; }
+  int32_t SetGridFoot(int32_t footers);
+  int32_t ResetFixedRowHeight(int32_t total);
+  int32_t AutoColWidth(const std::vector<int32_t>& cols);
+  int32_t SendRow(int32_t row, const std::vector<std::string>& values);
+  int32_t SendRowClb(int32_t row, const std::vector<std::string>& values, int32_t check_col);
+  int32_t RemoveCheck();
+  int32_t SaveGrid(const std::string& name, bool placeholder, bool use_template);
+  int32_t SaveZxgc();
+  // strings: the whole entry array, element 0 included.
+  int32_t EndZxgc(const std::string& folder, const std::vector<std::string>& strings);
+  int32_t JjbXg();
+  int32_t SaveGc();
+
+ private:
+  const Deliverable& lib_;
+  Arena arena_;
+  intptr_t handle_ = 0;
+  intptr_t used_ = 0;
+  bool merge_ref_kept_ = true;
+};
+
+}  // namespace qv::host
