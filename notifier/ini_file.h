@@ -3,6 +3,13 @@
 // the file (other sections, other keys, comments, their order) is kept when a value is written.
 // Every write saves the whole file at once (through a temporary file renamed over it), so no
 // file stays open and a failed save leaves the old file.
+//
+// Lines end in CR LF, LF or CR on reading; each kept line keeps its own ending and new lines
+// take the file's first ending (CR LF in a new file). A header "[name]" names a section up to
+// its last ']'; "key=value" lines split at the first '='; blank lines, lines starting with ';'
+// and lines without '=' are not keys but are kept. The first matching section and the first
+// matching key count. ASCII case is ignored in names; the second byte of a two-byte CP936
+// character is compared exactly.
 #pragma once
 
 #include <string>
@@ -22,18 +29,23 @@ class IniFile {
   // The value (text after the first '=', surrounding blanks removed), or `fallback`.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
-  // "1" is true and "0" false; anything else (or nothing) gives `fallback`.
+  // A whole number ("1", "0", "-2", "$1F") other than 0 is true and 0 is false; anything that
+  // is not a whole number (or nothing) gives `fallback`.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
   bool SectionExists(std::string_view section) const;
   // Names of the keys of a section in file order.
   std::vector<std::string> ReadSectionKeys(std::string_view section) const;
 
   // Sets the value, adding the key (and section) at its end when missing, and saves the file.
-  // Throws platform::OsError when the file cannot be written.
+  // Line breaks in the section, key or value become blanks (values are single lines); an
+  // existing key keeps its spelling. Throws platform::OsError when the file cannot be read or
+  // written (an unreadable file is never replaced), std::invalid_argument for a key that
+  // cannot be written (empty, starting with ';' or holding '=').
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Writes "1" or "0".
   void WriteBool(std::string_view section, std::string_view key, bool value);
-  // Removes a section with all its keys and saves the file (nothing happens when missing).
+  // Removes every section of that name with all its lines and saves the file (nothing happens
+  // when missing).
   void EraseSection(std::string_view section);
 
  private:

@@ -1,19 +1,312 @@
+// The message lists on libxml2. Documents are parsed from the file's bytes so that libxml2
+// follows the file's own encoding declaration, and saved in the encoding the document
+// declares. Inside a document every text is UTF-8; keys are compared there, so a key match
+// never depends on a code-page conversion.
 #include "notifier/msg_list.h"
 
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+
 namespace qv::notifier {
+namespace {
+
+using platform::CodePageError;
+using platform::OsError;
+
+struct DocDeleter {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+struct CtxtDeleter {
+  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+struct XmlCharDeleter {
+  void operator()(xmlChar* p) const { xmlFree(p); }
+};
+using XmlString = std::unique_ptr<xmlChar, XmlCharDeleter>;
+
+constexpr const char kEmptyList[] =
+    "<?xml version=\"1.0\" encoding=\"GB2312\" ?>\r\n<MsgList>\r\n</MsgList>\r\n";
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+// The lists declare GB2312, but the texts they carry are the system's ANSI code page, a
+// superset of it; reading and writing "GB2312" through the CP936 converter keeps every
+// character of that code page instead of failing on the ones GB2312 lacks.
+void InitLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlAddEncodingAlias("CP936", "GB2312");
+  });
+}
+
+// A document type declaration is refused as soon as it is seen, before its internal subset is
+// read: a list never needs one, and refusing it means no entity is ever declared, expanded or
+// fetched.
+void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  *static_cast<bool*>(ctxt->_private) = true;
+  xmlStopParser(ctxt);
+}
+
+// Drops the whitespace-only text between the document element's children, so that the
+// document element holds only what the list is made of and saves with a tidy layout.
+void DropBlankText(xmlNode* root) {
+  xmlNode* child = root->children;
+  while (child != nullptr) {
+    xmlNode* next = child->next;
+    if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    }
+    child = next;
+  }
+}
+
+DocPtr ParseList(std::string_view bytes, const std::string& what) {
+  InitLibxml();
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw MsgListError(what + ": file too large");
+  std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
+  if (!ctxt) throw MsgListError(what + ": out of memory");
+  bool doctype = false;
+  ctxt->_private = &doctype;
+  ctxt->sax->internalSubset = RefuseDoctype;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
+                      XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  DocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                               nullptr, options));
+  if (doctype) throw MsgListError(what + ": document type declarations are not accepted");
+  if (!doc || !ctxt->wellFormed) {
+    std::string detail = "not well-formed XML";
+    const xmlError* err = xmlCtxtGetLastError(ctxt.get());
+    if (err != nullptr && err->message != nullptr) {
+      detail = err->message;
+      while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+      detail += " (line " + std::to_string(err->line) + ")";
+    }
+    throw MsgListError(what + ": " + detail);
+  }
+  if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
+    throw MsgListError(what + ": document type declarations are not accepted");
+  }
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (root == nullptr) throw MsgListError(what + ": no document element");
+  DropBlankText(root);
+  return doc;
+}
+
+DocPtr LoadList(std::string_view path) {
+  const std::string what(path);
+  std::string bytes;
+  try {
+    bytes = platform::ReadWholeFile(path);
+  } catch (const OsError& e) {
+    throw MsgListError(what + ": cannot be read: " + e.what());
+  }
+  return ParseList(bytes, what);
+}
+
+void SaveList(xmlDoc* doc, std::string_view path) {
+  xmlChar* mem = nullptr;
+  int size = 0;
+  // The encoding the document declares (none declared means UTF-8).
+  xmlDocDumpFormatMemoryEnc(doc, &mem, &size, doc->encoding ? C(doc->encoding) : nullptr, 1);
+  XmlString owned(mem);
+  if (mem == nullptr || size <= 0) {
+    throw MsgListError(std::string(path) + ": the list could not be serialised");
+  }
+  try {
+    platform::WriteWholeFile(path, std::string_view(C(mem), static_cast<size_t>(size)));
+  } catch (const OsError& e) {
+    throw MsgListError(std::string(path) + ": cannot be written: " + e.what());
+  }
+}
+
+// The element's name as written in the file (prefix included).
+std::string QualifiedName(const xmlNode* node) {
+  std::string name;
+  if (node->ns != nullptr && node->ns->prefix != nullptr) {
+    name = C(node->ns->prefix);
+    name += ':';
+  }
+  name += C(node->name);
+  return name;
+}
+
+// The attribute's value in UTF-8; an absent attribute is empty.
+std::string Attr(xmlNode* node, const char* name) {
+  XmlString value(xmlGetNoNsProp(node, X(name)));
+  return value ? std::string(C(value.get())) : std::string();
+}
+
+// Messages are the element children of the document element; comments and processing
+// instructions between them are not messages.
+xmlNode* FirstElement(xmlNode* node) {
+  while (node != nullptr && node->type != XML_ELEMENT_NODE) node = node->next;
+  return node;
+}
+xmlNode* NextElement(xmlNode* node) { return FirstElement(node->next); }
+
+// The element child of `parent` at `index`, or null.
+xmlNode* ElementAt(xmlNode* parent, size_t index) {
+  xmlNode* c = FirstElement(parent->children);
+  for (; c != nullptr && index > 0; --index) c = NextElement(c);
+  return c;
+}
+
+// The first direct child of `parent` named `key` (UTF-8, exact), or null.
+xmlNode* FindChild(xmlNode* parent, const std::string& key) {
+  for (xmlNode* c = FirstElement(parent->children); c != nullptr; c = NextElement(c)) {
+    if (QualifiedName(c) == key) return c;
+  }
+  return nullptr;
+}
+
+std::string KeyOf(xmlNode* message) { return "Msg-" + Attr(message, "MsgId"); }
+
+// UTF-8 from the document to ANSI. A character the code page lacks becomes '?', as the
+// system's own conversion does, so one odd character never makes a whole list unusable.
+std::string ToAnsi(const std::string& utf8) {
+  return platform::Utf16ToAnsiLossy(platform::Utf8ToUtf16(utf8));
+}
+
+MsgRecord ReadFetched(xmlNode* message) {
+  MsgRecord r;
+  r.id = ToAnsi(Attr(message, "MsgId"));
+  r.title = ToAnsi(Attr(message, "MsgTitle"));
+  r.address = ToAnsi(Attr(message, "MsgAddress"));
+  r.content = ToAnsi(Attr(message, "MsgContent"));
+  r.valid_date = ToAnsi(Attr(message, "MsgValidDate"));
+  return r;
+}
+
+// ANSI text of a record field to UTF-8 for the document. Control characters other than tab
+// and line breaks cannot be written in XML at all; saving them would leave a file that no
+// longer loads, so they are refused before anything is written.
+std::string FieldToUtf8(std::string_view ansi, const char* field) {
+  std::string utf8;
+  try {
+    utf8 = platform::AnsiToUtf8(ansi);
+  } catch (const CodePageError& e) {
+    throw MsgListError(std::string(field) + ": not valid ANSI text: " + e.what());
+  }
+  for (unsigned char ch : utf8) {
+    if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+      throw MsgListError(std::string(field) + ": holds a control character");
+    }
+  }
+  return utf8;
+}
+
+std::vector<MsgRecord> ReadAllFetched(xmlDoc* doc) {
+  std::vector<MsgRecord> out;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  for (xmlNode* c = FirstElement(root->children); c != nullptr; c = NextElement(c)) {
+    out.push_back(ReadFetched(c));
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string MsgKey(std::string_view id) { return "Msg-" + std::string(id); }
 
-bool CreateEmptyMsgList(std::string_view) { throw MsgListError("message lists: not built yet"); }
-void PruneMsgList(const MsgListPaths&) { throw MsgListError("message lists: not built yet"); }
-void RecordShown(const MsgListPaths&, const MsgRecord&) {
-  throw MsgListError("message lists: not built yet");
+bool CreateEmptyMsgList(std::string_view path) {
+  DocPtr doc = ParseList(kEmptyList, "empty list");
+  SaveList(doc.get(), path);
+  return true;
 }
-std::optional<MsgRecord> FindFirstUnseen(const MsgListPaths&) {
-  throw MsgListError("message lists: not built yet");
+
+void PruneMsgList(const MsgListPaths& paths) {
+  if (!platform::FileExists(paths.kept)) return;
+  DocPtr fetched = LoadList(paths.fetched);
+  DocPtr kept = LoadList(paths.kept);
+  xmlNode* fetched_root = xmlDocGetRootElement(fetched.get());
+  xmlNode* kept_root = xmlDocGetRootElement(kept.get());
+
+  // Positions count element children. Every step either moves on or removes one child, so the
+  // walk ends.
+  size_t i = 0;
+  while (xmlNode* child = ElementAt(kept_root, i)) {
+    const std::string key = KeyOf(child);
+    if (FindChild(fetched_root, key) != nullptr) {
+      ++i;
+      continue;
+    }
+    // Removed by key: the first child named so. A hand-edited child that is not named by its
+    // own key may have no such child anywhere; it is then removed where it stands.
+    xmlNode* victim = FindChild(kept_root, key);
+    if (victim == nullptr) victim = child;
+    xmlUnlinkNode(victim);
+    xmlFreeNode(victim);
+  }
+  SaveList(kept.get(), paths.kept);
 }
-std::vector<MsgRecord> LoadFetchedMessages(std::string_view) {
-  throw MsgListError("message lists: not built yet");
+
+void RecordShown(const MsgListPaths& paths, const MsgRecord& message) {
+  const std::string id = FieldToUtf8(message.id, "MsgId");
+  const std::string key = "Msg-" + id;
+  if (xmlValidateName(X(key.c_str()), 0) != 0) {
+    throw MsgListError("\"" + key + "\" is not a valid element name");
+  }
+  const std::string title = FieldToUtf8(message.title, "MsgValue");
+  const std::string content = FieldToUtf8(message.content, "MsgContent");
+  const std::string address = FieldToUtf8(message.address, "MsgAddress");
+  const std::string valid = FieldToUtf8(message.valid_date, "MsgValid");
+
+  if (!platform::FileExists(paths.kept)) CreateEmptyMsgList(paths.kept);
+  DocPtr kept = LoadList(paths.kept);
+  xmlNode* root = xmlDocGetRootElement(kept.get());
+  if (FindChild(root, key) != nullptr) return;
+
+  xmlNode* node = xmlNewDocNode(kept.get(), nullptr, X(key.c_str()), nullptr);
+  if (node == nullptr) throw MsgListError("out of memory");
+  xmlAddChild(root, node);
+  const std::pair<const char*, const std::string*> attrs[] = {
+      {"MsgId", &id},           {"MsgValue", &title}, {"MsgContent", &content},
+      {"MsgAddress", &address}, {"MsgValid", &valid},
+  };
+  for (const auto& [name, value] : attrs) {
+    if (xmlNewProp(node, X(name), X(value->c_str())) == nullptr) {
+      throw MsgListError("out of memory");
+    }
+  }
+  if (xmlNewProp(node, X("state"), X("1")) == nullptr) throw MsgListError("out of memory");
+  SaveList(kept.get(), paths.kept);
+}
+
+std::optional<MsgRecord> FindFirstUnseen(const MsgListPaths& paths) {
+  if (!platform::FileExists(paths.kept)) CreateEmptyMsgList(paths.kept);
+  DocPtr kept = LoadList(paths.kept);
+  DocPtr fetched = LoadList(paths.fetched);
+  xmlNode* kept_root = xmlDocGetRootElement(kept.get());
+  xmlNode* fetched_root = xmlDocGetRootElement(fetched.get());
+  for (xmlNode* c = FirstElement(fetched_root->children); c != nullptr; c = NextElement(c)) {
+    if (FindChild(kept_root, KeyOf(c)) == nullptr) return ReadFetched(c);
+  }
+  return std::nullopt;
+}
+
+std::vector<MsgRecord> LoadFetchedMessages(std::string_view fetched_path) {
+  DocPtr doc = LoadList(fetched_path);
+  return ReadAllFetched(doc.get());
+}
+
+std::vector<MsgRecord> ParseFetchedMessages(std::string_view bytes) {
+  DocPtr doc = ParseList(bytes, "message list");
+  return ReadAllFetched(doc.get());
 }
 
 }  // namespace qv::notifier

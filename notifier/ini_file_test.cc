@@ -1,0 +1,186 @@
+#include "notifier/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+
+namespace qv::notifier {
+namespace {
+
+using platform::Ansi;
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvinifileXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    path_ = root_ + "/cfg.ini";
+  }
+  void TearDown() override { platform::DeleteTree(root_); }
+
+  void Put(std::string_view bytes) { platform::WriteWholeFile(path_, bytes); }
+  std::string Get() { return platform::ReadWholeFile(path_); }
+
+  std::string root_;
+  std::string path_;
+};
+
+TEST_F(IniFileTest, ReadsValuesWithoutRegardToCase) {
+  Put("; comment=x\r\n"
+      "top=outside any section\r\n"
+      "[Msg]\r\n"
+      "  BuildTime = 2026-01-02 03:04:05 \r\n"
+      "state=1\n"
+      "url=http://h/a?b=c\r\n"
+      "empty=\r\n"
+      "noequals\r\n"
+      "STATE=duplicate\r\n"
+      "[ Other ]\r\n"
+      "state=0\r\n"
+      "[msg]\r\n"
+      "late=second section of the same name\r\n");
+  IniFile ini(path_);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"Msg", "BuildTime", "2026-01-02 03:04:05"},
+      {"MSG", "buildtime", "2026-01-02 03:04:05"},
+      {"msg", "State", "1"},  // first of two
+      {"Msg", "url", "http://h/a?b=c"},  // split at the first '='
+      {"Msg", "empty", ""},
+      {"Msg", "noequals", "<none>"},
+      {"Msg", "; comment", "<none>"},
+      {"Msg", "top", "<none>"},
+      {"Msg", "late", "<none>"},  // only the first section counts
+      {"other", "state", "0"},
+      {"Missing", "state", "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<none>"), c.expected);
+  }
+  EXPECT_TRUE(ini.SectionExists("OTHER"));
+  EXPECT_FALSE(ini.SectionExists("Oth"));
+  EXPECT_EQ(ini.ReadSectionKeys("msg"),
+            (std::vector<std::string>{"BuildTime", "state", "url", "empty", "STATE"}));
+  EXPECT_TRUE(ini.ReadSectionKeys("none").empty());
+}
+
+TEST_F(IniFileTest, ReadBoolTakesWholeNumbers) {
+  IniFile ini(path_);
+  struct Case {
+    const char* value;
+    bool fallback;
+    bool expected;
+  } cases[] = {
+      {"1", false, true},  {"0", true, false},    {"2", false, true},  {"-1", false, true},
+      {"$10", false, true}, {"00", true, false},  {"yes", false, false}, {"yes", true, true},
+      {"", true, true},    {"1.0", false, false}, {"99999999999", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Put(std::string("[Msg]\r\nstate=") + c.value + "\r\n");
+    EXPECT_EQ(ini.ReadBool("Msg", "state", c.fallback), c.expected);
+  }
+  EXPECT_TRUE(ini.ReadBool("Msg", "absent", true));
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileReadsEmpty) {
+  IniFile ini(root_ + "/none.ini");
+  EXPECT_EQ(ini.ReadString("Msg", "state", "d"), "d");
+  EXPECT_FALSE(ini.SectionExists("Msg"));
+  IniFile dir(root_);  // a folder, not a file
+  EXPECT_EQ(dir.ReadString("Msg", "state", "d"), "d");
+}
+
+TEST_F(IniFileTest, WritesKeepEverythingElse) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"new file", nullptr, "Msg", "state", "0", "[Msg]\r\nstate=0\r\n"},
+      {"replace keeps the key's spelling", "; c\r\n[msg]\r\nSTATE = 1 \r\nx=y\r\n", "Msg",
+       "state", "0", "; c\r\n[msg]\r\nSTATE=0\r\nx=y\r\n"},
+      {"new key at the end of its section", "[Msg]\r\na=1\r\n\r\n[B]\r\nb=2\r\n", "MSG", "c",
+       "3", "[Msg]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=2\r\n"},
+      {"new section at the end, LF file", "[A]\na=1", "B", "b", "2", "[A]\na=1\n[B]\nb=2\n"},
+      {"line breaks in a value become blanks", "", "S", "k", "x\r\n[Evil]\nk=v",
+       "[S]\r\nk=x  [Evil] k=v\r\n"},
+      {"Chinese section names", "", "\xB9\xD8\xD3\xDA.htm", "msgtitle", "\xB1\xEA\xCC\xE2",
+       "[\xB9\xD8\xD3\xDA.htm]\r\nmsgtitle=\xB1\xEA\xCC\xE2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteFile(path_);
+    if (c.before != nullptr) Put(c.before);
+    IniFile ini(path_);
+    ini.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(Get(), c.after);
+  }
+}
+
+TEST_F(IniFileTest, WrittenValuesReadBack) {
+  IniFile ini(path_);
+  ini.WriteBool("Msg", "state", true);
+  ini.WriteBool("Msg", "RemnantMsg", false);
+  ini.WriteString("Msg", "BuildTime", "1899-12-30");
+  ini.WriteString(Ansi("关于"), "msgconent", Ansi("内容 = <b>"));
+  ini.WriteString("a]b", "k", "v");
+  EXPECT_TRUE(ini.ReadBool("msg", "STATE", false));
+  EXPECT_FALSE(ini.ReadBool("Msg", "remnantmsg", true));
+  EXPECT_EQ(ini.ReadString("Msg", "BuildTime", ""), "1899-12-30");
+  EXPECT_EQ(ini.ReadString(Ansi("关于"), "msgconent", ""), Ansi("内容 = <b>"));
+  EXPECT_EQ(ini.ReadString("a]b", "k", ""), "v");
+}
+
+TEST_F(IniFileTest, TwoByteCharactersAreNotCaseFolded) {
+  // 0xB0 0x41 and 0xB0 0x61 are two different CP936 characters whose second bytes are 'A'
+  // and 'a'.
+  Put("[\xB0\x41]\r\nk=upper\r\n[\xB0\x61]\r\nk=lower\r\n");
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("\xB0\x61", "k", ""), "lower");
+  EXPECT_EQ(ini.ReadString("\xB0\x41", "K", ""), "upper");
+}
+
+TEST_F(IniFileTest, EraseSectionRemovesEveryCopy) {
+  Put("[A]\r\na=1\r\n[B]\r\nb=1\r\n[a]\r\na=2\r\n");
+  IniFile ini(path_);
+  ini.EraseSection("a");
+  EXPECT_EQ(Get(), "[B]\r\nb=1\r\n");
+  ini.EraseSection("missing");
+  EXPECT_EQ(Get(), "[B]\r\nb=1\r\n");
+}
+
+TEST_F(IniFileTest, FailedWritesLeaveTheFile) {
+  IniFile ini(path_);
+  EXPECT_THROW(ini.WriteString("S", "", "v"), std::invalid_argument);
+  EXPECT_THROW(ini.WriteString("S", "a=b", "v"), std::invalid_argument);
+  EXPECT_FALSE(platform::FileExists(path_));
+
+  IniFile nowhere(root_ + "/no/such/dir/cfg.ini");
+  EXPECT_THROW(nowhere.WriteString("S", "k", "v"), platform::OsError);
+
+  if (::geteuid() != 0) {  // root reads everything
+    Put("[S]\r\nkeep=me\r\n");
+    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+    EXPECT_THROW(ini.WriteString("S", "k", "v"), platform::OsError);
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(Get(), "[S]\r\nkeep=me\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace qv::notifier

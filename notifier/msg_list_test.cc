@@ -1,0 +1,274 @@
+#include "notifier/msg_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+
+namespace qv::notifier {
+namespace {
+
+using platform::Ansi;
+
+// A list file in GB2312 as the server delivers it; `body` is UTF-8 source text.
+std::string Gb2312List(std::string_view body) {
+  return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n" + Ansi(body);
+}
+
+std::string Msg(std::string_view id, std::string_view title = "t") {
+  return "<Msg-" + std::string(id) + " MsgId=\"" + std::string(id) + "\" MsgTitle=\"" +
+         std::string(title) + "\"/>";
+}
+
+class MsgListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvmsglistXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    paths_.fetched = root_ + "/NewMsg.xml";
+    paths_.kept = root_ + "/MsgList.xml";
+  }
+  void TearDown() override { platform::DeleteTree(root_); }
+
+  void Fetched(std::string_view body) {
+    platform::WriteWholeFile(paths_.fetched, Gb2312List("<msgs>" + std::string(body) + "</msgs>"));
+  }
+  void Record(std::string_view id, std::string_view title = "t") {
+    MsgRecord r;
+    r.id = id;
+    r.title = title;
+    RecordShown(paths_, r);
+  }
+  // The ids of the kept list, in order.
+  std::vector<std::string> KeptIds() {
+    std::vector<std::string> ids;
+    for (const MsgRecord& r : LoadFetchedMessages(paths_.kept)) ids.push_back(r.id);
+    return ids;
+  }
+  std::string Kept() { return platform::ReadWholeFile(paths_.kept); }
+
+  std::string root_;
+  MsgListPaths paths_;
+};
+
+TEST_F(MsgListTest, EmptyListIsDeclaredGb2312AndReplacesAnyFile) {
+  platform::WriteWholeFile(paths_.kept, "old content");
+  EXPECT_TRUE(CreateEmptyMsgList(paths_.kept));
+  const std::string bytes = Kept();
+  EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u) << bytes;
+  EXPECT_NE(bytes.find("<MsgList/>"), std::string::npos) << bytes;
+  EXPECT_TRUE(LoadFetchedMessages(paths_.kept).empty());
+  EXPECT_THROW(CreateEmptyMsgList(root_ + "/missing/dir/MsgList.xml"), MsgListError);
+}
+
+TEST_F(MsgListTest, RecordWritesAttributesInOrderAndCreatesTheList) {
+  MsgRecord r{"7", Ansi("标题"), Ansi("http://h/p/a.htm?x=1&y=2"), Ansi("内容 <b>\"q\""),
+              "2026-01-01"};
+  RecordShown(paths_, r);
+  const std::string bytes = Kept();
+  EXPECT_NE(bytes.find("<MsgList>"), std::string::npos) << bytes;
+  const std::string expected =
+      "<Msg-7 MsgId=\"7\" MsgValue=\"" + Ansi("标题") + "\" MsgContent=\"" +
+      Ansi("内容 &lt;b&gt;&quot;q&quot;") + "\" MsgAddress=\"" +
+      Ansi("http://h/p/a.htm?x=1&amp;y=2") + "\" MsgValid=\"2026-01-01\" state=\"1\"/>";
+  EXPECT_NE(bytes.find(expected), std::string::npos) << bytes;
+}
+
+TEST_F(MsgListTest, RecordingTwiceLeavesTheFileUntouched) {
+  Record("1");
+  ASSERT_TRUE(platform::SetModificationTime(paths_.kept, 1000000000));
+  const std::string before = Kept();
+  Record("1", "another title");
+  EXPECT_EQ(Kept(), before);
+  int64_t mtime = 0;
+  ASSERT_TRUE(platform::GetModificationTime(paths_.kept, &mtime));
+  EXPECT_EQ(mtime, 1000000000);
+  Record("2");
+  EXPECT_EQ(KeptIds(), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(MsgListTest, ChineseTextRoundTripsInGb2312) {
+  // "镕" is in CP936 but not in GB2312 proper; it must survive as well.
+  const std::string title = Ansi("关于定额的通知 镕");
+  Fetched("<Msg-1 MsgId=\"1\" MsgTitle=\"关于定额的通知 镕\" MsgContent=\"内容\"/>");
+  const auto unseen = FindFirstUnseen(paths_);
+  ASSERT_TRUE(unseen.has_value());
+  EXPECT_EQ(unseen->title, title);
+  EXPECT_EQ(unseen->content, Ansi("内容"));
+  RecordShown(paths_, *unseen);
+  EXPECT_NE(Kept().find(title), std::string::npos) << "stored as GB2312 bytes";
+  EXPECT_EQ(LoadFetchedMessages(paths_.kept).at(0).id, "1");
+  // The kept record reads back through the other attribute names.
+  EXPECT_FALSE(FindFirstUnseen(paths_).has_value());
+}
+
+TEST_F(MsgListTest, FetchedMessagesInDocumentOrderWithAbsentAttributesEmpty) {
+  Fetched(
+      "<Msg-2 MsgId=\"2\" MsgTitle=\"T2\" MsgAddress=\"http://h/a/2.htm\" MsgContent=\"C2\" "
+      "MsgValidDate=\"2026-12-31\" Other=\"x\"><child/></Msg-2>\n  <!-- note -->\n"
+      "<Msg-1 MsgId=\"1\"/>");
+  const auto all = LoadFetchedMessages(paths_.fetched);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "2");
+  EXPECT_EQ(all[0].title, "T2");
+  EXPECT_EQ(all[0].address, "http://h/a/2.htm");
+  EXPECT_EQ(all[0].content, "C2");
+  EXPECT_EQ(all[0].valid_date, "2026-12-31");
+  EXPECT_EQ(all[1].id, "1");
+  EXPECT_EQ(all[1].title, "");
+  EXPECT_EQ(all[1].valid_date, "");
+}
+
+TEST_F(MsgListTest, UnseenSearchByExactKeyAmongDirectChildren) {
+  Fetched(Msg("a") + Msg("A") + Msg("b"));
+  EXPECT_FALSE(platform::FileExists(paths_.kept));
+  EXPECT_EQ(FindFirstUnseen(paths_)->id, "a");
+  EXPECT_TRUE(platform::FileExists(paths_.kept)) << "created empty by the search";
+  Record("a");
+  EXPECT_EQ(FindFirstUnseen(paths_)->id, "A") << "keys are case-sensitive";
+  // A nested element of that name does not count as a record.
+  platform::WriteWholeFile(paths_.kept,
+                           "<MsgList><Msg-a/><wrap><Msg-A/><Msg-b/></wrap></MsgList>");
+  EXPECT_EQ(FindFirstUnseen(paths_)->id, "A");
+  Record("A");
+  Record("b");
+  EXPECT_FALSE(FindFirstUnseen(paths_).has_value());
+}
+
+TEST_F(MsgListTest, MissingIdAndDuplicateIds) {
+  Fetched("<Msg- MsgTitle=\"no id\"/>" + Msg("5", "first") + Msg("5", "second"));
+  auto unseen = FindFirstUnseen(paths_);
+  ASSERT_TRUE(unseen.has_value());
+  EXPECT_EQ(unseen->id, "");
+  EXPECT_EQ(unseen->title, "no id");
+  RecordShown(paths_, *unseen);
+  EXPECT_NE(Kept().find("<Msg- MsgId=\"\""), std::string::npos) << Kept();
+  unseen = FindFirstUnseen(paths_);
+  ASSERT_TRUE(unseen.has_value());
+  EXPECT_EQ(unseen->title, "first");
+  RecordShown(paths_, *unseen);
+  EXPECT_FALSE(FindFirstUnseen(paths_).has_value()) << "both messages with id 5 are seen";
+}
+
+struct PruneCase {
+  const char* name;
+  std::string fetched;                // messages inside the fetched list's document element
+  std::vector<std::string> recorded;  // ids recorded before pruning
+  std::vector<std::string> expected;  // ids kept afterwards
+};
+
+TEST_F(MsgListTest, PruneRemovesRecordsByKey) {
+  const PruneCase cases[] = {
+      {"all still fetched", Msg("1") + Msg("2"), {"1", "2"}, {"1", "2"}},
+      {"dropped ones go", Msg("2"), {"1", "2", "3"}, {"2"}},
+      {"empty fetched list empties", "", {"1", "2"}, {}},
+      {"wrong element names remove all",
+       "<Message MsgId=\"1\"/><msg-2 MsgId=\"2\"/>",
+       {"1", "2"},
+       {}},
+      {"nested keys do not count", "<wrap>" + Msg("1") + "</wrap>", {"1"}, {}},
+      {"order kept", Msg("3") + Msg("1"), {"1", "2", "3"}, {"1", "3"}},
+  };
+  for (const PruneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteFile(paths_.kept);
+    for (const std::string& id : c.recorded) Record(id);
+    Fetched(c.fetched);
+    PruneMsgList(paths_);
+    EXPECT_EQ(KeptIds(), c.expected);
+    EXPECT_EQ(Kept().rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u);
+  }
+}
+
+TEST_F(MsgListTest, PruneKeepsARecordUnchangedWhenTheServerChangedIt) {
+  Record("1", Ansi("旧标题"));
+  Fetched(Msg("1", "新标题"));
+  PruneMsgList(paths_);
+  ASSERT_EQ(LoadFetchedMessages(paths_.kept).size(), 1u);
+  EXPECT_NE(Kept().find("MsgValue=\"" + Ansi("旧标题") + "\""), std::string::npos) << Kept();
+}
+
+TEST_F(MsgListTest, PruneWithoutKeptListWritesNothing) {
+  Fetched(Msg("1"));
+  PruneMsgList(paths_);
+  EXPECT_FALSE(platform::FileExists(paths_.kept));
+}
+
+TEST_F(MsgListTest, PruneWithUnreadableFetchedListLeavesKeptList) {
+  Record("1");
+  const std::string before = Kept();
+  for (const char* bad : {"", "<msgs>", "not xml at all"}) {
+    SCOPED_TRACE(bad);
+    platform::WriteWholeFile(paths_.fetched, bad);
+    EXPECT_THROW(PruneMsgList(paths_), MsgListError);
+    EXPECT_EQ(Kept(), before);
+  }
+  platform::DeleteFile(paths_.fetched);
+  EXPECT_THROW(PruneMsgList(paths_), MsgListError);
+  EXPECT_EQ(Kept(), before);
+}
+
+TEST_F(MsgListTest, PruneEndsForHandEditedRecords) {
+  // Named differently from their own key: one whose id is fetched, one whose id is not (and no
+  // child carries that key), and one whose key names an earlier record.
+  platform::WriteWholeFile(paths_.kept,
+                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<MsgList>"
+                           "<Msg-1 MsgId=\"1\"/><Msg-x MsgId=\"2\"/><Msg-y MsgId=\"9\"/>"
+                           "<Msg-3 MsgId=\"3\"/><Msg-z MsgId=\"3\"/></MsgList>");
+  Fetched(Msg("1") + Msg("2"));
+  PruneMsgList(paths_);
+  EXPECT_EQ(KeptIds(), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(MsgListTest, MalformedAndHostileListsFail) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty file", ""},
+      {"unclosed", "<msgs><Msg-1 MsgId=\"1\">"},
+      {"mismatched", "<msgs><a></b></msgs>"},
+      {"two roots", "<a/><b/>"},
+      {"bad encoding name", "<?xml version=\"1.0\" encoding=\"NO-SUCH\"?><msgs/>"},
+      {"billion laughs",
+       "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+       "]><m><Msg-1 MsgId=\"1\" MsgTitle=\"&g;\">&g;</Msg-1></m>"},
+      {"external entity",
+       "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+       "<m><Msg-1 MsgId=\"1\" MsgTitle=\"t\">&x;</Msg-1></m>"},
+      {"external DTD", "<?xml version=\"1.0\"?><!DOCTYPE m SYSTEM \"http://127.0.0.1:9/x.dtd\"><m/>"},
+      {"plain DOCTYPE", "<!DOCTYPE m><m/>"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(ParseFetchedMessages(bytes), MsgListError);
+    platform::WriteWholeFile(paths_.fetched, bytes);
+    EXPECT_THROW(LoadFetchedMessages(paths_.fetched), MsgListError);
+    EXPECT_THROW(FindFirstUnseen(paths_), MsgListError);
+  }
+  EXPECT_THROW(LoadFetchedMessages(root_ + "/missing.xml"), MsgListError);
+}
+
+TEST_F(MsgListTest, UnwritableRecordsAreRefusedBeforeAnyWrite) {
+  Record("1");
+  const std::string before = Kept();
+  const MsgRecord bad[] = {
+      {"a b", "", "", "", ""},     // not an element name
+      {"1<2", "", "", "", ""},     // not an element name
+      {"2", "x\x01y", "", "", ""},  // control character
+      {"2", "\xFF", "", "", ""},    // not CP936
+  };
+  for (const MsgRecord& r : bad) {
+    SCOPED_TRACE(r.id);
+    EXPECT_THROW(RecordShown(paths_, r), MsgListError);
+    EXPECT_EQ(Kept(), before);
+  }
+}
+
+}  // namespace
+}  // namespace qv::notifier
