@@ -1,5 +1,6 @@
 // Dynamic loading with dlopen.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -39,8 +40,28 @@ std::string LibraryFileName(std::string_view name) {
   return "lib" + std::string(name) + ".so";
 }
 
+// The folder this library was loaded from: the deliverables' folder.
+static std::string OwnFolder() {
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&LibraryFileName), &info) == 0 || info.dli_fname == nullptr) {
+    return "";
+  }
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(std::string_view name, std::string* error) {
-  const std::string file = LibraryFileName(name);
+  std::string file = LibraryFileName(name);
+  // A bare name is looked for beside the deliverables first (what RUNPATH $ORIGIN gives,
+  // also when a dlopen interceptor such as a sanitizer hides the caller), then as the OS
+  // searches.
+  if (file.find('/') == std::string::npos) {
+    const std::string folder = OwnFolder();
+    if (!folder.empty() && ::access((folder + "/" + file).c_str(), F_OK) == 0) {
+      file = folder + "/" + file;
+    }
+  }
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     if (error) *error = ::dlerror();
