@@ -19,6 +19,7 @@
 #include "platform/named_lock.h"
 #include "platform/window_messages.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 
@@ -85,18 +86,11 @@ class LumenoteProcessTest : public ::testing::Test {
                                    program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY),
                                    false));
     ::chmod((program_dir_ + "/lumenote").c_str(), 0755);
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    runtime_env_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_);
   }
   void TearDown() override {
     children_.clear();
-    if (had_old_) {
-      ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    runtime_env_.reset();
     platform::DeleteTree(root_);
   }
 
@@ -141,8 +135,8 @@ class LumenoteProcessTest : public ::testing::Test {
     return Post(kHandOverMessage) && WaitFor([this] { return platform::FileExists(MsgHtml()); });
   }
 
-  std::string root_, program_dir_, runtime_, old_;
-  bool had_old_ = false;
+  std::string root_, program_dir_, runtime_;
+  std::unique_ptr<qv::testing::ScopedEnv> runtime_env_;
   std::vector<std::unique_ptr<Child>> children_;
 };
 

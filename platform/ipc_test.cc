@@ -14,6 +14,7 @@
 #include "platform/named_lock.h"
 #include "platform/runtime_dir.h"
 #include "platform/window_messages.h"
+#include "tests/support/scoped_env.h"
 
 namespace qv::platform {
 namespace {
@@ -24,17 +25,10 @@ class IpcTest : public ::testing::Test {
     char pattern[] = "/tmp/qvipcXXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    runtime_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", root_);
   }
   void TearDown() override {
-    if (had_old_) {
-      ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    runtime_.reset();
     DeleteTree(root_);
   }
 
@@ -55,8 +49,7 @@ class IpcTest : public ::testing::Test {
   }
 
   std::string root_;
-  std::string old_;
-  bool had_old_ = false;
+  std::unique_ptr<qv::testing::ScopedEnv> runtime_;
 };
 
 TEST_F(IpcTest, RuntimeDirectoryIsTheSessionFolder) {
