@@ -53,9 +53,10 @@ std::vector<Line> SplitLines(std::string_view bytes) {
       lines.push_back({std::string(bytes.substr(start)), ""});
       break;
     }
-    size_t eol_len = (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
-    lines.push_back({std::string(bytes.substr(start, end - start)),
-                     std::string(bytes.substr(end, eol_len))});
+    size_t eol_len =
+        (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+    lines.push_back(
+        {std::string(bytes.substr(start, end - start)), std::string(bytes.substr(end, eol_len))});
     start = end + eol_len;
   }
   return lines;
@@ -109,11 +110,12 @@ bool FindSection(const std::vector<Line>& lines, std::string_view name, Section*
   return false;
 }
 
-// The line of the first key named `key` in the section, or npos.
-size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_view key) {
+// The line of the first key named `key` in the section with the key as spelled there and its
+// value, or npos.
+size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_view key,
+               std::string_view* key_text, std::string_view* value) {
   for (size_t i = s.header + 1; i < s.end; ++i) {
-    std::string_view k, v;
-    if (KeyValue(lines[i].text, &k, &v) && SameName(k, key)) return i;
+    if (KeyValue(lines[i].text, key_text, value) && SameName(*key_text, key)) return i;
   }
   return std::string::npos;
 }
@@ -168,6 +170,32 @@ bool ParseWholeNumber(std::string_view s, int64_t* out) {
   return true;
 }
 
+// Sets one value in the lines: replaces the first matching key of the first matching
+// section, or adds the key at the end of that section, or adds the section at the file's end.
+void SetValue(std::vector<Line>* lines_ptr, const std::string& section, const std::string& key,
+              const std::string& value) {
+  std::vector<Line>& lines = *lines_ptr;
+  const std::string eol = LineEnding(lines);
+  Section s;
+  if (FindSection(lines, section, &s)) {
+    std::string_view k, v;
+    const size_t at = FindKey(lines, s, key, &k, &v);
+    if (at != std::string::npos) {
+      lines[at].text = std::string(k) + "=" + value;  // the key keeps its spelling
+      return;
+    }
+    // After the section's last non-blank line, so blank lines before the next section stay.
+    size_t insert = s.end;
+    while (insert > s.header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
+    if (lines[insert - 1].eol.empty()) lines[insert - 1].eol = eol;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), Line{key + "=" + value, eol});
+    return;
+  }
+  if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
+  lines.push_back({"[" + section + "]", eol});
+  lines.push_back({key + "=" + value, eol});
+}
+
 // The file's lines. For reading, a missing or unreadable file is empty. For a write, only a
 // missing file is: a file that is there but cannot be read must not be replaced by one made
 // from nothing.
@@ -193,13 +221,9 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
   const std::vector<Line> lines = LoadLines(path_, false);
   Section s;
-  if (FindSection(lines, section, &s)) {
-    const size_t at = FindKey(lines, s, key);
-    if (at != std::string::npos) {
-      std::string_view k, v;
-      KeyValue(lines[at].text, &k, &v);
-      return std::string(v);
-    }
+  std::string_view k, v;
+  if (FindSection(lines, section, &s) && FindKey(lines, s, key, &k, &v) != std::string::npos) {
+    return std::string(v);
   }
   return std::string(fallback);
 }
@@ -228,37 +252,21 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
   return keys;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
-  const std::string clean_section = SingleLine(Trim(section));
-  const std::string clean_key = SingleLine(Trim(key));
-  if (clean_key.empty() || clean_key.front() == ';' || clean_key.find('=') != std::string::npos) {
-    throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
-  }
-  const std::string clean_value = SingleLine(value);
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  WriteStrings(section, {{std::string(key), std::string(value)}});
+}
 
-  std::vector<Line> lines = LoadLines(path_, true);
-  const std::string eol = LineEnding(lines);
-  Section s;
-  if (FindSection(lines, clean_section, &s)) {
-    const size_t at = FindKey(lines, s, clean_key);
-    if (at != std::string::npos) {
-      // The key keeps its spelling in the file.
-      std::string_view k, v;
-      KeyValue(lines[at].text, &k, &v);
-      lines[at].text = std::string(k) + "=" + clean_value;
-    } else {
-      // After the section's last non-blank line, so blank lines before the next section stay.
-      size_t insert = s.end;
-      while (insert > s.header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
-      if (lines[insert - 1].eol.empty()) lines[insert - 1].eol = eol;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
-                   Line{clean_key + "=" + clean_value, eol});
+void IniFile::WriteStrings(std::string_view section, const std::vector<KeyValuePair>& values) {
+  const std::string clean_section = SingleLine(Trim(section));
+  for (const auto& [key, value] : values) {
+    const std::string clean_key = SingleLine(Trim(key));
+    if (clean_key.empty() || clean_key.front() == ';' || clean_key.find('=') != std::string::npos) {
+      throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
     }
-  } else {
-    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
-    lines.push_back({"[" + clean_section + "]", eol});
-    lines.push_back({clean_key + "=" + clean_value, eol});
+  }
+  std::vector<Line> lines = LoadLines(path_, true);
+  for (const auto& [key, value] : values) {
+    SetValue(&lines, clean_section, SingleLine(Trim(key)), SingleLine(value));
   }
   SaveLines(path_, lines);
 }

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv::notifier {
@@ -42,6 +43,9 @@ class IniFile {
   // written (an unreadable file is never replaced), std::invalid_argument for a key that
   // cannot be written (empty, starting with ';' or holding '=').
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Sets several values of one section in order, as WriteString does for each, with one save.
+  using KeyValuePair = std::pair<std::string, std::string>;
+  void WriteStrings(std::string_view section, const std::vector<KeyValuePair>& values);
   // Writes "1" or "0".
   void WriteBool(std::string_view section, std::string_view key, bool value);
   // Removes every section of that name with all its lines and saves the file (nothing happens

@@ -54,7 +54,7 @@ TEST_F(IniFileTest, ReadsValuesWithoutRegardToCase) {
   } cases[] = {
       {"Msg", "BuildTime", "2026-01-02 03:04:05"},
       {"MSG", "buildtime", "2026-01-02 03:04:05"},
-      {"msg", "State", "1"},  // first of two
+      {"msg", "State", "1"},             // first of two
       {"Msg", "url", "http://h/a?b=c"},  // split at the first '='
       {"Msg", "empty", ""},
       {"Msg", "noequals", "<none>"},
@@ -82,9 +82,9 @@ TEST_F(IniFileTest, ReadBoolTakesWholeNumbers) {
     bool fallback;
     bool expected;
   } cases[] = {
-      {"1", false, true},  {"0", true, false},    {"2", false, true},  {"-1", false, true},
-      {"$10", false, true}, {"00", true, false},  {"yes", false, false}, {"yes", true, true},
-      {"", true, true},    {"1.0", false, false}, {"99999999999", true, true},
+      {"1", false, true},   {"0", true, false},    {"2", false, true},          {"-1", false, true},
+      {"$10", false, true}, {"00", true, false},   {"yes", false, false},       {"yes", true, true},
+      {"", true, true},     {"1.0", false, false}, {"99999999999", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -112,10 +112,10 @@ TEST_F(IniFileTest, WritesKeepEverythingElse) {
     const char* after;
   } cases[] = {
       {"new file", nullptr, "Msg", "state", "0", "[Msg]\r\nstate=0\r\n"},
-      {"replace keeps the key's spelling", "; c\r\n[msg]\r\nSTATE = 1 \r\nx=y\r\n", "Msg",
-       "state", "0", "; c\r\n[msg]\r\nSTATE=0\r\nx=y\r\n"},
-      {"new key at the end of its section", "[Msg]\r\na=1\r\n\r\n[B]\r\nb=2\r\n", "MSG", "c",
-       "3", "[Msg]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=2\r\n"},
+      {"replace keeps the key's spelling", "; c\r\n[msg]\r\nSTATE = 1 \r\nx=y\r\n", "Msg", "state",
+       "0", "; c\r\n[msg]\r\nSTATE=0\r\nx=y\r\n"},
+      {"new key at the end of its section", "[Msg]\r\na=1\r\n\r\n[B]\r\nb=2\r\n", "MSG", "c", "3",
+       "[Msg]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=2\r\n"},
       {"new section at the end, LF file", "[A]\na=1", "B", "b", "2", "[A]\na=1\n[B]\nb=2\n"},
       {"line breaks in a value become blanks", "", "S", "k", "x\r\n[Evil]\nk=v",
        "[S]\r\nk=x  [Evil] k=v\r\n"},
@@ -144,6 +144,18 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   EXPECT_EQ(ini.ReadString("Msg", "BuildTime", ""), "1899-12-30");
   EXPECT_EQ(ini.ReadString(Ansi("关于"), "msgconent", ""), Ansi("内容 = <b>"));
   EXPECT_EQ(ini.ReadString("a]b", "k", ""), "v");
+}
+
+TEST_F(IniFileTest, WriteStringsSetsAKeySetInOrder) {
+  Put("[a.htm]\r\nmsgid=old\r\nextra=kept\r\n[b.htm]\r\nmsgid=2\r\n");
+  IniFile ini(path_);
+  ini.WriteStrings("a.htm", {{"msgid", "1"}, {"msgaddress", "http://h/a.htm"}, {"msgstate", "0"}});
+  ini.WriteStrings("c.htm", {{"msgid", "3"}, {"msgstate", "0"}});
+  EXPECT_EQ(Get(),
+            "[a.htm]\r\nmsgid=1\r\nextra=kept\r\nmsgaddress=http://h/a.htm\r\nmsgstate=0\r\n"
+            "[b.htm]\r\nmsgid=2\r\n[c.htm]\r\nmsgid=3\r\nmsgstate=0\r\n");
+  EXPECT_THROW(ini.WriteStrings("c.htm", {{"ok", "1"}, {"", "2"}}), std::invalid_argument);
+  EXPECT_EQ(ini.ReadString("c.htm", "ok", "none"), "none") << "nothing of a refused set is written";
 }
 
 TEST_F(IniFileTest, TwoByteCharactersAreNotCaseFolded) {

@@ -179,7 +179,23 @@ std::string KeyOf(xmlNode* message) { return "Msg-" + Attr(message, "MsgId"); }
 // UTF-8 from the document to ANSI. A character the code page lacks becomes '?', as the
 // system's own conversion does, so one odd character never makes a whole list unusable.
 std::string ToAnsi(const std::string& utf8) {
-  return platform::Utf16ToAnsiLossy(platform::Utf8ToUtf16(utf8));
+  try {
+    return platform::Utf8ToAnsi(utf8);
+  } catch (const CodePageError&) {
+  }
+  // libxml2 hands out valid UTF-8, so the lead byte tells each character's length.
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    try {
+      out += platform::Utf8ToAnsi(std::string_view(utf8).substr(i, len));
+    } catch (const CodePageError&) {
+      out += '?';
+    }
+    i += len;
+  }
+  return out;
 }
 
 MsgRecord ReadFetched(xmlNode* message) {

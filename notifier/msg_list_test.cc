@@ -72,10 +72,10 @@ TEST_F(MsgListTest, RecordWritesAttributesInOrderAndCreatesTheList) {
   RecordShown(paths_, r);
   const std::string bytes = Kept();
   EXPECT_NE(bytes.find("<MsgList>"), std::string::npos) << bytes;
-  const std::string expected =
-      "<Msg-7 MsgId=\"7\" MsgValue=\"" + Ansi("标题") + "\" MsgContent=\"" +
-      Ansi("内容 &lt;b&gt;&quot;q&quot;") + "\" MsgAddress=\"" +
-      Ansi("http://h/p/a.htm?x=1&amp;y=2") + "\" MsgValid=\"2026-01-01\" state=\"1\"/>";
+  const std::string expected = "<Msg-7 MsgId=\"7\" MsgValue=\"" + Ansi("标题") +
+                               "\" MsgContent=\"" + Ansi("内容 &lt;b&gt;&quot;q&quot;") +
+                               "\" MsgAddress=\"" + Ansi("http://h/p/a.htm?x=1&amp;y=2") +
+                               "\" MsgValid=\"2026-01-01\" state=\"1\"/>";
   EXPECT_NE(bytes.find(expected), std::string::npos) << bytes;
 }
 
@@ -107,6 +107,44 @@ TEST_F(MsgListTest, ChineseTextRoundTripsInGb2312) {
   EXPECT_FALSE(FindFirstUnseen(paths_).has_value());
 }
 
+TEST_F(MsgListTest, ListsFollowTheirOwnDeclaration) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string title;  // ANSI
+  } cases[] = {
+      {"lower-case gb2312 with a CP936-only character",
+       "<?xml version=\"1.0\" encoding=\"gb2312\"?><m><Msg-1 MsgId=\"1\" MsgTitle=\"" +
+           Ansi("朱镕基") + "\"/></m>",
+       Ansi("朱镕基")},
+      {"UTF-8 with a character the code page lacks",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><m><Msg-1 MsgId=\"1\" "
+       "MsgTitle=\"a\xF0\x9F\x98\x80"
+       "\xE4\xB8\xAD\"/></m>",
+       "a?" + Ansi("中")},
+      {"no declaration", "<m><Msg-1 MsgId=\"1\" MsgTitle=\"&#x4E2D;&amp;\"/></m>", Ansi("中&")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto all = ParseFetchedMessages(c.bytes);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].title, c.title);
+  }
+}
+
+TEST_F(MsgListTest, ReadsAServerFileEncodedElsewhere) {
+  // Written by Python's own GB2312 codec.
+  const auto all =
+      LoadFetchedMessages(std::string(QV_NOTIFIER_TESTDATA) + "/msg_list_corpus/gb2312_list.xml");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "12");
+  EXPECT_EQ(all[0].title, Ansi("定额调整通知"));
+  EXPECT_EQ(all[0].content, Ansi("关于 & <b>"));
+  EXPECT_EQ(all[0].address, "http://h/msg/12.htm");
+  EXPECT_EQ(all[0].valid_date, "2026-12-31");
+  EXPECT_EQ(all[1].id, "13");
+}
+
 TEST_F(MsgListTest, FetchedMessagesInDocumentOrderWithAbsentAttributesEmpty) {
   Fetched(
       "<Msg-2 MsgId=\"2\" MsgTitle=\"T2\" MsgAddress=\"http://h/a/2.htm\" MsgContent=\"C2\" "
@@ -132,8 +170,7 @@ TEST_F(MsgListTest, UnseenSearchByExactKeyAmongDirectChildren) {
   Record("a");
   EXPECT_EQ(FindFirstUnseen(paths_)->id, "A") << "keys are case-sensitive";
   // A nested element of that name does not count as a record.
-  platform::WriteWholeFile(paths_.kept,
-                           "<MsgList><Msg-a/><wrap><Msg-A/><Msg-b/></wrap></MsgList>");
+  platform::WriteWholeFile(paths_.kept, "<MsgList><Msg-a/><wrap><Msg-A/><Msg-b/></wrap></MsgList>");
   EXPECT_EQ(FindFirstUnseen(paths_)->id, "A");
   Record("A");
   Record("b");
@@ -234,14 +271,18 @@ TEST_F(MsgListTest, MalformedAndHostileListsFail) {
       {"bad encoding name", "<?xml version=\"1.0\" encoding=\"NO-SUCH\"?><msgs/>"},
       {"billion laughs",
        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
-       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+       "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+       "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g "
+       "\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
        "]><m><Msg-1 MsgId=\"1\" MsgTitle=\"&g;\">&g;</Msg-1></m>"},
       {"external entity",
        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
        "<m><Msg-1 MsgId=\"1\" MsgTitle=\"t\">&x;</Msg-1></m>"},
-      {"external DTD", "<?xml version=\"1.0\"?><!DOCTYPE m SYSTEM \"http://127.0.0.1:9/x.dtd\"><m/>"},
+      {"external DTD",
+       "<?xml version=\"1.0\"?><!DOCTYPE m SYSTEM \"http://127.0.0.1:9/x.dtd\"><m/>"},
       {"plain DOCTYPE", "<!DOCTYPE m><m/>"},
   };
   for (const auto& [name, bytes] : cases) {
@@ -258,8 +299,8 @@ TEST_F(MsgListTest, UnwritableRecordsAreRefusedBeforeAnyWrite) {
   Record("1");
   const std::string before = Kept();
   const MsgRecord bad[] = {
-      {"a b", "", "", "", ""},     // not an element name
-      {"1<2", "", "", "", ""},     // not an element name
+      {"a b", "", "", "", ""},      // not an element name
+      {"1<2", "", "", "", ""},      // not an element name
       {"2", "x\x01y", "", "", ""},  // control character
       {"2", "\xFF", "", "", ""},    // not CP936
   };
