@@ -12,6 +12,7 @@ Tf_qvmsgmainform::Tf_qvmsgmainform(Environment& env, AppState& state, Options op
       options_(std::move(options)),
       popups_(env, state.paths, [this] { return state_.auto_mode && window_ != nullptr; }) {
   window_ = env_.Ui().CreateWindow(kMainFormClass);
+  window_->Set("", "ApplicationTitle", ApplicationTitle());
   window_->Set("", "Caption", MainCaption());
   window_->Set("", "ClientWidth", std::to_string(kClientWidth));
   window_->Set("", "ClientHeight", std::to_string(kClientHeight));

@@ -26,15 +26,6 @@ std::vector<MsgRecord> LoadOrReplaceFetched(const NotifierPaths& paths) {
   }
 }
 
-// INI values are single lines; a line break inside a server's value would start new keys.
-std::string OneLine(std::string_view value) {
-  std::string out(value);
-  for (char& c : out) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string PageKey(std::string_view address) {
@@ -64,12 +55,13 @@ void WriteMsgPage(const NotifierPaths& paths) {
   for (const MsgRecord& m : LoadOrReplaceFetched(paths)) {
     const std::string key = PageKey(m.address);
     if (key.empty()) continue;
-    html_cfg.WriteString(key, kHtmlMsgId, OneLine(m.id));
-    html_cfg.WriteString(key, kHtmlMsgAddress, OneLine(m.address));
-    html_cfg.WriteString(key, kHtmlMsgValid, OneLine(m.valid_date));
-    html_cfg.WriteString(key, kHtmlMsgTitle, OneLine(m.title));
-    html_cfg.WriteString(key, kHtmlMsgContent, OneLine(m.content));
-    html_cfg.WriteString(key, kHtmlMsgState, "0");
+    // One save per message; line breaks in a server's values cannot start new keys.
+    html_cfg.WriteStrings(key, {{kHtmlMsgId, m.id},
+                                {kHtmlMsgAddress, m.address},
+                                {kHtmlMsgValid, m.valid_date},
+                                {kHtmlMsgTitle, m.title},
+                                {kHtmlMsgContent, m.content},
+                                {kHtmlMsgState, "0"}});
     page += "<tr> <td ><img src=\"" + HtmlEscape(paths.bullet_image) + "\" /></td>\r\n";
     page += "<td width=10> </td>\r\n";
     page += "<td ><a href=\"" + HtmlEscape(m.address) + "\" target=\"_bLank\" ><font size=2 >" +

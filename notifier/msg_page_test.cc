@@ -95,12 +95,15 @@ TEST_F(MsgPageTest, ChineseTextIsWrittenInTheAnsiCodePage) {
 }
 
 TEST_F(MsgPageTest, AnUnreadableFetchedListIsReplacedAndStateReset) {
-  Write(paths().new_msg_xml, "<broken");
-  IniFile(paths().cfg_ini).WriteString(kMsgSection, kStateKey, "1");
-  WriteMsgPage(paths());
-  EXPECT_EQ(Read(paths().msg_html), std::string(kHead) + std::string(kClosing));
-  EXPECT_NE(Read(paths().new_msg_xml).find("<MsgList"), std::string::npos);
-  EXPECT_EQ(IniFile(paths().cfg_ini).ReadString(kMsgSection, kStateKey, ""), "0");
+  for (const char* unreadable : {"<broken", "", "not XML at all"}) {
+    SCOPED_TRACE(unreadable);
+    Write(paths().new_msg_xml, unreadable);
+    IniFile(paths().cfg_ini).WriteString(kMsgSection, kStateKey, "1");
+    WriteMsgPage(paths());
+    EXPECT_EQ(Read(paths().msg_html), std::string(kHead) + std::string(kClosing));
+    EXPECT_NE(Read(paths().new_msg_xml).find("<MsgList"), std::string::npos);
+    EXPECT_EQ(IniFile(paths().cfg_ini).ReadString(kMsgSection, kStateKey, ""), "0");
+  }
 }
 
 TEST_F(MsgPageTest, LineBreaksInValuesCannotAddIniKeys) {
