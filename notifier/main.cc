@@ -3,6 +3,8 @@
 //
 // The message server's base address is LUMENOTE_SERVER_BASE, fixed at build time, or the
 // environment variable LUMENOTE_SERVER when it holds an http address ending in "/".
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -27,8 +29,9 @@ namespace {
 
 using qv::notifier::Tf_qvmsgmainform;
 
-bool IsServerBase(const std::string& text) {
-  return text.size() > 7 && text.compare(0, 7, "http://") == 0 && text.back() == '/';
+bool IsServerBase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.size() > 8 && text.compare(0, 7, "http://") == 0 && text.back() == '/';
 }
 
 std::string ServerBase() {
@@ -42,17 +45,23 @@ std::string ServerBase() {
                                  qv::platform::MessageWindow* messages) {
   constexpr std::chrono::milliseconds kUiTurn(50);
   for (;;) {
-    if (form.Timer1().TakeTick()) form.Timer1Timer();
-    const std::chrono::milliseconds wait = std::min(form.Timer1().TimeLeft(kUiTurn), kUiTurn);
-    std::optional<qv::platform::WindowMessage> message;
-    if (messages != nullptr) {
-      message = messages->Wait(wait);
-    } else {
-      std::this_thread::sleep_for(wait);
+    try {
+      if (form.Timer1().TakeTick()) form.Timer1Timer();
+      const std::chrono::milliseconds wait = std::min(form.Timer1().TimeLeft(kUiTurn), kUiTurn);
+      std::optional<qv::platform::WindowMessage> message;
+      if (messages != nullptr) {
+        message = messages->Wait(wait);
+      } else {
+        std::this_thread::sleep_for(wait);
+      }
+      if (message) form.Dispatch(*message);
+      env.Ui().ProcessMessages();
+      form.popups().Reap();
+    } catch (const std::exception& error) {
+      // The application's default report of a failure that no handler took; the loop goes on.
+      qv::notifier::ShowErrorBox(env.Ui(), error);
+      std::this_thread::sleep_for(kUiTurn);
     }
-    if (message) form.Dispatch(*message);
-    env.Ui().ProcessMessages();
-    form.popups().Reap();
   }
 }
 
@@ -67,22 +76,24 @@ int main(int argc, char** argv) {
   if (qv::notifier::AlreadyRunning(state.auto_mode, &instance_lock)) return 0;
 
   qv::notifier::SystemEnvironment env;
+  std::unique_ptr<qv::platform::MessageWindow> messages;
+  std::unique_ptr<Tf_qvmsgmainform> form;
   try {
     state.paths = qv::notifier::InitPaths(qv::platform::ParentPath(qv::platform::ExecutablePath()));
+    // The window becomes reachable for posted messages once it exists.
+    try {
+      messages = qv::platform::OpenMessageWindow(qv::notifier::kMainFormClass,
+                                                 qv::notifier::MainCaption());
+    } catch (const qv::platform::OsError&) {
+      // Without its socket the program still polls; it only cannot be reached.
+    }
+    form = std::make_unique<Tf_qvmsgmainform>(env, state,
+                                              Tf_qvmsgmainform::Options{ServerBase()});
+    form->FormShow();
   } catch (const std::exception& error) {
+    // Every ending of the program has exit code 0, this one too.
     qv::notifier::ShowErrorBox(env.Ui(), error);
     return 0;
   }
-
-  // The window becomes reachable for posted messages once it exists.
-  std::unique_ptr<qv::platform::MessageWindow> messages;
-  try {
-    messages = qv::platform::OpenMessageWindow(qv::notifier::kMainFormClass,
-                                               qv::notifier::MainCaption());
-  } catch (const qv::platform::OsError&) {
-    // Without its socket the program still polls; it only cannot be reached.
-  }
-  Tf_qvmsgmainform form(env, state, Tf_qvmsgmainform::Options{ServerBase()});
-  form.FormShow();
-  RunMessageLoop(env, form, messages.get());
+  RunMessageLoop(env, *form, messages.get());
 }
