@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "notifier/global.h"
+#include "platform/connectivity.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/window_messages.h"
@@ -94,17 +95,19 @@ class LumenoteProcessTest : public ::testing::Test {
     platform::DeleteTree(root_);
   }
 
-  // Starts the program with `arguments`; its message server is a port where nothing listens,
-  // so its polling cycles end at the reachability test.
-  Child& Start(std::vector<std::string> arguments) {
+  // Starts the program with `arguments`. Its message server is `server`, by default a port
+  // where nothing listens, so that its polling cycles end at the reachability test.
+  Child& Start(std::vector<std::string> arguments, const std::string& server = "") {
     const std::string program = program_dir_ + "/lumenote";
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("LUMENOTE_SERVER=", 0) != 0) env_strings.push_back(entry);
     }
-    env_strings.push_back("LUMENOTE_SERVER=http://127.0.0.1:" +
-                          std::to_string(qv::testing::ClosedPort()) + "/");
+    env_strings.push_back(
+        "LUMENOTE_SERVER=" +
+        (server.empty() ? "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/"
+                        : server));
     env_strings.push_back("QV_UI=console");
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
@@ -184,6 +187,28 @@ TEST_F(LumenoteProcessTest, HostCheckEndsTheProcessOnlyWhileTheHostIsGone) {
   EXPECT_TRUE(platform::NamedLockHeld(kHostLock));  // the program's probes hold nothing
 
   host.reset();
+  ASSERT_TRUE(Post(kHostCheckMessage));
+  EXPECT_EQ(first.WaitExit(5000ms), 0);
+}
+
+TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
+  if (!platform::NetworkConnected()) GTEST_SKIP() << "no network interface: the cycle ends offline";
+  const std::string list =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
+      "MsgAddress=\"http://h/1.htm\"/></Msgs>\n";
+  qv::testing::LocalHttpServer server;
+  server.server().Get("/msg/newmsg.xml", [&list](const httplib::Request&, httplib::Response& r) {
+    r.set_content(list, "text/xml");
+  });
+  auto host = platform::AcquireNamedLock(kHostLock);
+  Child& first = Start({"-A"}, server.base());
+  const std::string fetched = program_dir_ + "/update/NewMsg.xml";
+  EXPECT_TRUE(WaitFor([&] {
+    return platform::FileExists(fetched) && platform::ReadWholeFile(fetched) == list;
+  }));
+  EXPECT_TRUE(first.Running());
+
+  host.reset();  // the next message finds the estimating program gone
   ASSERT_TRUE(Post(kHostCheckMessage));
   EXPECT_EQ(first.WaitExit(5000ms), 0);
 }
