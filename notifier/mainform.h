@@ -2,6 +2,13 @@
 // `wb`, runs the polling cycle on its timer `Timer1`, turns clicks on the page's links into the
 // pop-up, and handles the program's window messages (the application-wide message hook and
 // the close request). Invisible in background mode until a hand-over makes it the user's.
+//
+// What the window asks of the UI backend. Properties of the window ("" control):
+// ApplicationTitle, Caption, ClientWidth, ClientHeight, Position, Color, AlphaBlend ("1"/"0"),
+// AlphaBlendValue (0..255), TaskbarEntry ("1"/"0"), FormStyle ("fsStayOnTop"); of "wb":
+// Navigate (a file path or address). Events it takes: "wb" StatusTextChange (arg: the text,
+// the hovered link's address), "wb" NewWindow2 (always refused: the backend opens no window
+// of its own), "" Close (the user's close request).
 #pragma once
 
 #include <chrono>

@@ -2,6 +2,12 @@
 // one pop-up there may be (f_msginfo) with the two ways of opening it: a link click on the list
 // page and the next unseen message. A message counts as shown once its page has loaded
 // completely; it is then recorded in the kept list.
+//
+// What the pop-up asks of the UI backend. Properties of the window: ClientWidth, ClientHeight,
+// BorderStyle ("bsDialog"), FormStyle, Caption, AlphaBlend, AlphaBlendValue, Left, Top,
+// AnimateWindow ("AW_BLEND 2000" before showing, "AW_BLEND AW_HIDE 500" before hiding: the
+// blend runs before Show/Hide return); of "WebBrowser": Navigate. Events: "WebBrowser"
+// DocumentComplete (arg: the ready state, 4 when complete), "" Close.
 #pragma once
 
 #include <functional>
