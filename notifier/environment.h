@@ -17,7 +17,7 @@ namespace qv::notifier {
 // The desktop as a pop-up needs it for its placement, in pixels.
 struct ScreenArea {
   int screen_width = 0;
-  int work_top = 0;     // work area: the desktop without the taskbar
+  int work_top = 0;  // work area: the desktop without the taskbar
   int work_bottom = 0;
   // What a dialog frame (borders and title bar) adds to the client size.
   int frame_width = 0;

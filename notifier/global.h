@@ -21,7 +21,7 @@ inline constexpr std::string_view kMainFormClass = "Tf_qvmsgmainform";
 inline constexpr std::string_view kMsgInfoFormClass = "Tf_msginfo";
 
 // Window messages of the main window.
-inline constexpr int32_t kCloseMessage = 0x0010;     // close request
+inline constexpr int32_t kCloseMessage = 0x0010;    // close request
 inline constexpr int32_t kHostCheckMessage = 2025;  // end when the estimating program is gone
 inline constexpr int32_t kHandOverMessage = 5024;   // a start in user mode asks for the list
 

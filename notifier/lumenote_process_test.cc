@@ -83,9 +83,8 @@ class LumenoteProcessTest : public ::testing::Test {
     ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
     // A copy, not a link: the program finds its folder from its own resolved location.
     ASSERT_TRUE(platform::CopyFile(LUMENOTE_BINARY, program_dir_ + "/lumenote", false));
-    ASSERT_TRUE(platform::CopyFile(QV_PLATFORM_LIBRARY,
-                                   program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY),
-                                   false));
+    ASSERT_TRUE(platform::CopyFile(
+        QV_PLATFORM_LIBRARY, program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY), false));
     ::chmod((program_dir_ + "/lumenote").c_str(), 0755);
     runtime_env_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_);
   }
@@ -203,9 +202,8 @@ TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
   auto host = platform::AcquireNamedLock(kHostLock);
   Child& first = Start({"-A"}, server.base());
   const std::string fetched = program_dir_ + "/update/NewMsg.xml";
-  EXPECT_TRUE(WaitFor([&] {
-    return platform::FileExists(fetched) && platform::ReadWholeFile(fetched) == list;
-  }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return platform::FileExists(fetched) && platform::ReadWholeFile(fetched) == list; }));
   EXPECT_TRUE(first.Running());
 
   host.reset();  // the next message finds the estimating program gone

@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     } catch (const qv::platform::OsError&) {
       // Without its socket the program still polls; it only cannot be reached.
     }
-    form = std::make_unique<Tf_qvmsgmainform>(env, state,
-                                              Tf_qvmsgmainform::Options{ServerBase()});
+    form = std::make_unique<Tf_qvmsgmainform>(env, state, Tf_qvmsgmainform::Options{ServerBase()});
     form->FormShow();
   } catch (const std::exception& error) {
     // Every ending of the program has exit code 0, this one too.

@@ -28,7 +28,8 @@ class MainFormTest : public NotifierTest {
   }
   std::unique_ptr<Tf_qvmsgmainform> Form(bool auto_mode) {
     state_.auto_mode = auto_mode;
-    auto form = std::make_unique<Tf_qvmsgmainform>(env_, state_, Tf_qvmsgmainform::Options{kServer});
+    auto form =
+        std::make_unique<Tf_qvmsgmainform>(env_, state_, Tf_qvmsgmainform::Options{kServer});
     form->FormShow();
     return form;
   }
@@ -133,8 +134,9 @@ TEST_F(MainFormTest, ALinkClickOpensThePopUpWithTheSectionsData) {
 }
 
 TEST_F(MainFormTest, LinksSharingAKeyShowTheirOwnPageWithTheLaterData) {
-  WriteFetched("<Msg-1 MsgId=\"1\" MsgTitle=\"first\" MsgAddress=\"http://a/n.htm\"/>"
-               "<Msg-2 MsgId=\"2\" MsgTitle=\"second\" MsgAddress=\"http://b/n.htm\"/>");
+  WriteFetched(
+      "<Msg-1 MsgId=\"1\" MsgTitle=\"first\" MsgAddress=\"http://a/n.htm\"/>"
+      "<Msg-2 MsgId=\"2\" MsgTitle=\"second\" MsgAddress=\"http://b/n.htm\"/>");
   auto form = Form(false);
   Click(*form, "http://a/n.htm");
   Tf_msginfo* popup = form->popups().open();
@@ -218,9 +220,10 @@ TEST_F(MainFormTest, AFailingNextMessageIsReportedAndTheClosingPopUpStillFreed) 
 }
 
 TEST_F(MainFormTest, OnlyWebAddressesAreShown) {
-  WriteFetched("<Msg-1 MsgId=\"1\" MsgAddress=\"javascript:alert(1)\"/>"
-               "<Msg-2 MsgId=\"2\" MsgAddress=\"file:///etc/passwd\"/>"
-               "<Msg-3 MsgId=\"3\" MsgAddress=\"HTTPS://h/ok\"/>");
+  WriteFetched(
+      "<Msg-1 MsgId=\"1\" MsgAddress=\"javascript:alert(1)\"/>"
+      "<Msg-2 MsgId=\"2\" MsgAddress=\"file:///etc/passwd\"/>"
+      "<Msg-3 MsgId=\"3\" MsgAddress=\"HTTPS://h/ok\"/>");
   auto form = Form(true);
   for (const char* shown : {"about:blank", "about:blank", "HTTPS://h/ok"}) {
     form->popups().ShowNextUnseen();

@@ -43,10 +43,11 @@ TEST_F(MsgPageTest, AnEmptyListGivesHeadAndClosingLineOnly) {
 
 TEST_F(MsgPageTest, RowsAndSectionsLineByLine) {
   Write(paths().new_msg_xml,
-        FetchedList("<Msg-1 MsgId=\"1\" MsgTitle=\"T1\" MsgAddress=\"http://h/p/x.htm?a=1&amp;b=&quot;2\" "
-                    "MsgContent=\"a &lt; b &amp; c\" MsgValidDate=\"2024-12-31\"/>"
-                    "<Msg-2 MsgId=\"2\" MsgTitle=\"T2\" MsgAddress=\"http://h/p/\" MsgContent=\"dir\"/>"
-                    "<Msg-3 MsgId=\"3\" MsgTitle=\"T3\" MsgAddress=\"plain.htm\" MsgContent=\"plain\"/>"));
+        FetchedList(
+            "<Msg-1 MsgId=\"1\" MsgTitle=\"T1\" MsgAddress=\"http://h/p/x.htm?a=1&amp;b=&quot;2\" "
+            "MsgContent=\"a &lt; b &amp; c\" MsgValidDate=\"2024-12-31\"/>"
+            "<Msg-2 MsgId=\"2\" MsgTitle=\"T2\" MsgAddress=\"http://h/p/\" MsgContent=\"dir\"/>"
+            "<Msg-3 MsgId=\"3\" MsgTitle=\"T3\" MsgAddress=\"plain.htm\" MsgContent=\"plain\"/>"));
   WriteMsgPage(paths());
   const std::string img = "<tr> <td ><img src=\"" + paths().bullet_image + "\" /></td>\r\n";
   const std::string expected =
@@ -86,8 +87,9 @@ TEST_F(MsgPageTest, ASharedPageKeyKeepsBothRowsAndTheLaterValues) {
 
 TEST_F(MsgPageTest, ChineseTextIsWrittenInTheAnsiCodePage) {
   Write(paths().new_msg_xml,
-        platform::Ansi("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
-                       "MsgTitle=\"通知\" MsgAddress=\"http://h/消息.htm\" MsgContent=\"新版本\"/></Msgs>\n"));
+        platform::Ansi(
+            "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
+            "MsgTitle=\"通知\" MsgAddress=\"http://h/消息.htm\" MsgContent=\"新版本\"/></Msgs>\n"));
   WriteMsgPage(paths());
   EXPECT_NE(Read(paths().msg_html).find(platform::Ansi(">新版本</font>")), std::string::npos);
   EXPECT_EQ(IniFile(paths().html_cfg_ini).ReadString(platform::Ansi("消息.htm"), "msgtitle", ""),
@@ -107,9 +109,8 @@ TEST_F(MsgPageTest, AnUnreadableFetchedListIsReplacedAndStateReset) {
 }
 
 TEST_F(MsgPageTest, LineBreaksInValuesCannotAddIniKeys) {
-  Write(paths().new_msg_xml,
-        FetchedList("<Msg-1 MsgId=\"1\" MsgTitle=\"t&#10;[evil]&#10;msgid=9\" "
-                    "MsgAddress=\"http://h/k.htm\"/>"));
+  Write(paths().new_msg_xml, FetchedList("<Msg-1 MsgId=\"1\" MsgTitle=\"t&#10;[evil]&#10;msgid=9\" "
+                                         "MsgAddress=\"http://h/k.htm\"/>"));
   WriteMsgPage(paths());
   const IniFile html_cfg(paths().html_cfg_ini);
   EXPECT_FALSE(html_cfg.SectionExists("evil"));

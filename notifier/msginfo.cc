@@ -116,8 +116,8 @@ MsgInfoPopups::~MsgInfoPopups() = default;
 
 void MsgInfoPopups::Open(const MsgRecord& message, const std::string& url) {
   Destroy();
-  f_msginfo_ = std::make_unique<Tf_msginfo>(
-      env_, paths_, [this](Tf_msginfo& popup) { OnCloseRequest(popup); });
+  f_msginfo_ = std::make_unique<Tf_msginfo>(env_, paths_,
+                                            [this](Tf_msginfo& popup) { OnCloseRequest(popup); });
   f_msginfo_->Prepare(message, url);
   f_msginfo_->FormShow();
 }

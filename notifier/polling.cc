@@ -70,8 +70,8 @@ bool RefreshFetchedList(Environment& env, const NotifierPaths& paths,
                         const std::string& server_base) {
   IniFile cfg(paths.cfg_ini);
   std::string server_time;
-  bool download = !platform::FileExists(paths.new_msg_xml) ||
-                  !cfg.ReadBool(kMsgSection, kStateKey, false);
+  bool download =
+      !platform::FileExists(paths.new_msg_xml) || !cfg.ReadBool(kMsgSection, kStateKey, false);
   if (!download) {
     server_time = FetchServerTime(env, server_base);
     download = StoredStamp(cfg.ReadString(kMsgSection, kBuildTimeKey, "")) != server_time;

@@ -88,10 +88,11 @@ TEST(StampTest, FormatsAndReadsStamps) {
     const char* stored;
     const char* compared;
   };
-  for (const Case& c : {Case{"", "1899-12-30"}, Case{"2024-01-02 03:04:05", "2024-01-02 03:04:05"},
-                        Case{"2024/1/2 3:04:05", "2024-01-02 03:04:05"},
-                        Case{"2024-01-02 00:00", "2024-01-02"}, Case{"2024-02-30", "2024-02-30"},
-                        Case{"yesterday", "yesterday"}, Case{"2024-01-02 25:00:00", "2024-01-02 25:00:00"}}) {
+  for (const Case& c :
+       {Case{"", "1899-12-30"}, Case{"2024-01-02 03:04:05", "2024-01-02 03:04:05"},
+        Case{"2024/1/2 3:04:05", "2024-01-02 03:04:05"}, Case{"2024-01-02 00:00", "2024-01-02"},
+        Case{"2024-02-30", "2024-02-30"}, Case{"yesterday", "yesterday"},
+        Case{"2024-01-02 25:00:00", "2024-01-02 25:00:00"}}) {
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(StoredStamp(c.stored), c.compared);
   }
@@ -230,8 +231,7 @@ TEST_F(PollingTest, BackgroundCyclePopsUpTheFirstUnseenMessage) {
 
 TEST(CheckOnlineTest, AnUnreachableServerReadsAsOffline) {
   TestEnvironment env;
-  const std::string closed =
-      "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/";
   EXPECT_FALSE(CheckOnline(env, 1, closed));
   qv::testing::LocalHttpServer server;
   EXPECT_TRUE(CheckOnline(env, 1, server.base()));

@@ -53,8 +53,7 @@ std::optional<platform::CivilTime> ParseStamp(std::string_view text) {
   const std::string_view date = text.substr(0, blank);
   std::vector<int> d;
   if (!ReadNumbers(date, "-", &d) && !ReadNumbers(date, "/", &d)) return std::nullopt;
-  if (d.size() != 3 || d[0] < 1 || d[1] < 1 || d[1] > 12 || d[2] < 1 ||
-      d[2] > DaysIn(d[0], d[1])) {
+  if (d.size() != 3 || d[0] < 1 || d[1] < 1 || d[1] > 12 || d[2] < 1 || d[2] > DaysIn(d[0], d[1])) {
     return std::nullopt;
   }
   platform::CivilTime t{d[0], d[1], d[2], 0, 0, 0};

@@ -18,8 +18,8 @@ namespace qv::notifier {
 class TestEnvironment : public SystemEnvironment {
  public:
   TestEnvironment()
-      : SystemEnvironment(SystemSettings{std::chrono::milliseconds(1000),
-                                         std::chrono::milliseconds(1000)}) {}
+      : SystemEnvironment(
+            SystemSettings{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)}) {}
   bool HostRunning() override { return host_running; }
   bool NetworkConnected() override {
     ++network_queries;

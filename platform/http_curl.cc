@@ -44,11 +44,12 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+    curl_easy_setopt(h, CURLOPT_PROXY, "");       // no proxy, whatever the environment says
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookies kept in memory for this client
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ReadTimeoutSeconds(settings.read_timeout));
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
@@ -57,9 +58,7 @@ class CurlClient : public HttpClient {
   }
   ~CurlClient() override { curl_slist_free_all(headers_); }
 
-  void SetWorkEndHandler(std::function<void()> handler) override {
-    work_end_ = std::move(handler);
-  }
+  void SetWorkEndHandler(std::function<void()> handler) override { work_end_ = std::move(handler); }
 
   HttpResponse Head(std::string_view url) override {
     curl_easy_setopt(easy_.get(), CURLOPT_NOBODY, 1L);

@@ -97,8 +97,8 @@ TEST_F(HttpTest, FailuresThrowAndKeepNoErrorBody) {
     const char* path;
     bool head;
   };
-  for (const Case& c : {Case{"missing", true}, Case{"missing", false}, Case{"moved", false},
-                        Case{"moved", true}}) {
+  for (const Case& c :
+       {Case{"missing", true}, Case{"missing", false}, Case{"moved", false}, Case{"moved", true}}) {
     SCOPED_TRACE(c.path);
     int work_ends = 0;
     auto client = Client(&work_ends);

@@ -52,9 +52,7 @@ class IpcTest : public ::testing::Test {
   std::unique_ptr<qv::testing::ScopedEnv> runtime_;
 };
 
-TEST_F(IpcTest, RuntimeDirectoryIsTheSessionFolder) {
-  EXPECT_EQ(RuntimeDirectory(), root_);
-}
+TEST_F(IpcTest, RuntimeDirectoryIsTheSessionFolder) { EXPECT_EQ(RuntimeDirectory(), root_); }
 
 TEST_F(IpcTest, LockIsExclusiveAndProbeHoldsNothing) {
   EXPECT_FALSE(NamedLockHeld("QV_TEST"));
