@@ -142,6 +142,22 @@ TEST_F(PollingTest, UnchangedLastModifiedMakesNoGet) {
   EXPECT_EQ(Cfg(kBuildTimeKey), "2024/01/02 03:04:05");
 }
 
+TEST_F(PollingTest, StateKeysAreFoundInAnyCaseAndTheRestOfCfgIniIsKept) {
+  Write(paths().new_msg_xml, kList);
+  Write(paths().cfg_ini,
+        "; kept\r\n[other]\r\nx=1\r\n[MSG]\r\nSTATE=1\r\nbuildtime=2024-01-02 03:04:05\r\n");
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 0);
+  server_.last_modified = "Wed, 03 Jan 2024 00:00:00 GMT";
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 1);
+  const std::string cfg = Read(paths().cfg_ini);
+  EXPECT_NE(cfg.find("; kept\r\n[other]\r\nx=1\r\n"), std::string::npos);
+  EXPECT_EQ(IniFile(paths().cfg_ini).ReadString("other", "x", ""), "1");
+  EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-03");
+  EXPECT_EQ(Cfg(kStateKey), "1");
+}
+
 TEST_F(PollingTest, NoLastModifiedGivesTheZeroDate) {
   server_.last_modified.clear();
   EXPECT_EQ(FetchServerTime(env_, server_.base()), "1899-12-30");
