@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -17,8 +18,13 @@ class LocalHttpServer {
  public:
   LocalHttpServer() {
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    thread_ = std::thread([this] {
+      if (port_ > 0) server_.listen_after_bind();
+    });
+    // Ready once it listens; a server that could not bind fails the requests made to it.
+    for (int i = 0; i < 5000 && port_ > 0 && !server_.is_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   ~LocalHttpServer() {
     server_.stop();
