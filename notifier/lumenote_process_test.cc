@@ -1,0 +1,215 @@
+// The real lumenote program, run from a scratch program folder with a runtime folder of the
+// test's own: single instance, hand-over, host check and close, through posted messages.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "notifier/global.h"
+#include "platform/connectivity.h"
+#include "platform/files.h"
+#include "platform/named_lock.h"
+#include "platform/window_messages.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/scoped_env.h"
+
+extern char** environ;
+
+namespace qv::notifier {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A running copy of the program; killed when the test is over.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // The exit code once the program has ended within `timeout`; none while it still runs.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  bool Running() { return !WaitExit(0ms).has_value(); }
+
+ private:
+  pid_t pid_;
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 5000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+class LumenoteProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvlumenoteXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    program_dir_ = root_ + "/prog";
+    runtime_ = root_ + "/run";
+    ASSERT_TRUE(platform::CreateDirectories(program_dir_));
+    ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
+    // A copy, not a link: the program finds its folder from its own resolved location.
+    ASSERT_TRUE(platform::CopyFile(LUMENOTE_BINARY, program_dir_ + "/lumenote", false));
+    ASSERT_TRUE(platform::CopyFile(
+        QV_PLATFORM_LIBRARY, program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY), false));
+    ::chmod((program_dir_ + "/lumenote").c_str(), 0755);
+    runtime_env_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_);
+  }
+  void TearDown() override {
+    children_.clear();
+    runtime_env_.reset();
+    platform::DeleteTree(root_);
+  }
+
+  // Starts the program with `arguments`. Its message server is `server`, by default a port
+  // where nothing listens, so that its polling cycles end at the reachability test.
+  Child& Start(std::vector<std::string> arguments, const std::string& server = "") {
+    const std::string program = program_dir_ + "/lumenote";
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("LUMENOTE_SERVER=", 0) != 0) env_strings.push_back(entry);
+    }
+    env_strings.push_back(
+        "LUMENOTE_SERVER=" +
+        (server.empty() ? "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/"
+                        : server));
+    env_strings.push_back("QV_UI=console");
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    children_.push_back(std::make_unique<Child>(pid));
+    return *children_.back();
+  }
+
+  std::string MsgHtml() const { return program_dir_ + "/update/msg.html"; }
+  bool WindowReady() const {
+    // The socket's name is UTF-8 on disk, not ANSI.
+    return ::access((runtime_ + "/wnd-Tf_qvmsgmainform-Qavel消息.sock").c_str(), F_OK) == 0 &&
+           platform::FileExists(MsgHtml());
+  }
+  static bool Post(int32_t message) {
+    return platform::PostWindowMessage(kMainFormClass, MainCaption(), {message, 0, 0});
+  }
+  // Messages are handled in order: once the hand-over has rebuilt the page, every message
+  // posted before it has been handled too.
+  bool SyncThroughHandOver() {
+    platform::DeleteFile(MsgHtml());
+    return Post(kHandOverMessage) && WaitFor([this] { return platform::FileExists(MsgHtml()); });
+  }
+
+  std::string root_, program_dir_, runtime_;
+  std::unique_ptr<qv::testing::ScopedEnv> runtime_env_;
+  std::vector<std::unique_ptr<Child>> children_;
+};
+
+TEST_F(LumenoteProcessTest, ASecondCopyEndsAndHandsOverOnlyInUserMode) {
+  // This test plays the running copy: it holds the instance lock and owns the window.
+  auto lock = platform::AcquireNamedLock(kSingleInstanceLock);
+  ASSERT_NE(lock, nullptr);
+  auto window = platform::OpenMessageWindow(kMainFormClass, MainCaption());
+
+  EXPECT_EQ(Start({"-a"}).WaitExit(5000ms), 0);
+  EXPECT_FALSE(window->Wait(200ms).has_value());
+
+  EXPECT_EQ(Start({"other", "/A"}).WaitExit(5000ms), 0);
+  auto message = window->Wait(5000ms);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->message, kHandOverMessage);
+  EXPECT_EQ(message->wparam, 0);
+  EXPECT_EQ(message->lparam, 0);
+  EXPECT_FALSE(platform::DirectoryExists(program_dir_ + "/update"));  // it ended at once
+}
+
+TEST_F(LumenoteProcessTest, HandOverSwitchesTheFirstCopyToUserMode) {
+  Child& first = Start({"-A"});
+  ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
+  EXPECT_TRUE(platform::FileExists(program_dir_ + "/update/NewMsg.xml"));
+
+  ASSERT_TRUE(Post(kCloseMessage));  // background mode: ignored
+  platform::DeleteFile(MsgHtml());
+  EXPECT_EQ(Start({}).WaitExit(5000ms), 0);
+  ASSERT_TRUE(WaitFor([this] { return platform::FileExists(MsgHtml()); }));  // list rebuilt
+  EXPECT_TRUE(first.Running());
+
+  ASSERT_TRUE(Post(kCloseMessage));  // user mode now: the process ends
+  EXPECT_EQ(first.WaitExit(5000ms), 0);
+}
+
+TEST_F(LumenoteProcessTest, HostCheckEndsTheProcessOnlyWhileTheHostIsGone) {
+  auto host = platform::AcquireNamedLock(kHostLock);
+  ASSERT_NE(host, nullptr);
+  Child& first = Start({"-A"});
+  ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
+  ASSERT_TRUE(Post(kHostCheckMessage));
+  ASSERT_TRUE(SyncThroughHandOver());
+  EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(platform::NamedLockHeld(kHostLock));  // the program's probes hold nothing
+
+  host.reset();
+  ASSERT_TRUE(Post(kHostCheckMessage));
+  EXPECT_EQ(first.WaitExit(5000ms), 0);
+}
+
+TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
+  if (!platform::NetworkConnected()) GTEST_SKIP() << "no network interface: the cycle ends offline";
+  const std::string list =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
+      "MsgAddress=\"http://h/1.htm\"/></Msgs>\n";
+  qv::testing::LocalHttpServer server;
+  server.server().Get("/msg/newmsg.xml", [&list](const httplib::Request&, httplib::Response& r) {
+    r.set_content(list, "text/xml");
+  });
+  auto host = platform::AcquireNamedLock(kHostLock);
+  Child& first = Start({"-A"}, server.base());
+  const std::string fetched = program_dir_ + "/update/NewMsg.xml";
+  EXPECT_TRUE(WaitFor(
+      [&] { return platform::FileExists(fetched) && platform::ReadWholeFile(fetched) == list; }));
+  EXPECT_TRUE(first.Running());
+
+  host.reset();  // the next message finds the estimating program gone
+  ASSERT_TRUE(Post(kHostCheckMessage));
+  EXPECT_EQ(first.WaitExit(5000ms), 0);
+}
+
+}  // namespace
+}  // namespace qv::notifier

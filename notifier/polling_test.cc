@@ -1,0 +1,259 @@
+// The polling cycle against a message server on 127.0.0.1.
+#include "notifier/polling.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "notifier/ini_file.h"
+#include "notifier/mainform.h"
+#include "notifier/stamp.h"
+#include "notifier/test_environment.h"
+#include "tests/support/local_http_server.h"
+
+namespace qv::notifier {
+namespace {
+
+constexpr const char* kList =
+    "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" MsgTitle=\"t\" "
+    "MsgAddress=\"http://h/p/a1.htm\" MsgContent=\"c\" MsgValidDate=\"d\"/></Msgs>\n";
+
+// The vendor's message server: one message file under both of its paths.
+class MessageServer {
+ public:
+  MessageServer() {
+    auto& s = http_.server();
+    s.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (request.method == "HEAD") ++heads;
+      if (request.method == "GET") ++gets;
+      if (refuse_head && request.method == "HEAD") {
+        response.status = 405;
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    auto serve = [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait(lock, [this] { return !stall; });
+      if (!last_modified.empty()) response.set_header("Last-Modified", last_modified);
+      response.set_content(body, "text/xml");
+    };
+    s.Get("/Msg/NewMsg.xml", serve);
+    s.Get("/msg/newmsg.xml", serve);
+  }
+  ~MessageServer() { Release(); }
+
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stall = false;
+    released_.notify_all();
+  }
+  std::string base() const { return http_.base(); }
+
+  std::string body = kList;
+  std::string last_modified = "Tue, 02 Jan 2024 03:04:05 GMT";
+  bool refuse_head = false;
+  bool stall = false;
+  std::atomic<int> heads{0};
+  std::atomic<int> gets{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  qv::testing::LocalHttpServer http_;
+};
+
+class PollingTest : public NotifierTest {
+ protected:
+  std::string Cfg(const char* key) const {
+    return IniFile(paths().cfg_ini).ReadString(kMsgSection, key, "<absent>");
+  }
+  void SetCfg(const char* key, const std::string& value) {
+    IniFile(paths().cfg_ini).WriteString(kMsgSection, key, value);
+  }
+  bool Refresh() { return RefreshFetchedList(env_, paths(), server_.base()); }
+
+  MessageServer server_;
+};
+
+TEST(StampTest, FormatsAndReadsStamps) {
+  EXPECT_EQ(FormatStamp(kZeroDateTime), "1899-12-30");
+  EXPECT_EQ(FormatStamp({2024, 1, 2, 3, 4, 5}), "2024-01-02 03:04:05");
+  EXPECT_EQ(FormatStamp({2024, 11, 12, 0, 0, 1}), "2024-11-12 00:00:01");
+  EXPECT_EQ(FormatStamp({2024, 11, 12, 0, 0, 0}), "2024-11-12");
+  struct Case {
+    const char* stored;
+    const char* compared;
+  };
+  for (const Case& c :
+       {Case{"", "1899-12-30"}, Case{"2024-01-02 03:04:05", "2024-01-02 03:04:05"},
+        Case{"2024/1/2 3:04:05", "2024-01-02 03:04:05"}, Case{"2024-01-02 00:00", "2024-01-02"},
+        Case{"2024-02-30", "2024-02-30"}, Case{"yesterday", "yesterday"},
+        Case{"2024-01-02 25:00:00", "2024-01-02 25:00:00"}}) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(StoredStamp(c.stored), c.compared);
+  }
+}
+
+TEST_F(PollingTest, FirstStartDownloadsTwiceThenOnlyWhenTheFileChanges) {
+  state_.auto_mode = false;
+  Tf_qvmsgmainform form(env_, state_, {server_.base()});
+  // Creating the window wrote an empty fetched list.
+  EXPECT_NE(Read(paths().new_msg_xml).find("<MsgList"), std::string::npos);
+  form.FormShow();
+  EXPECT_EQ(form.Timer1().interval().count(), 1);
+
+  form.Timer1Timer();  // no "state": download, BuildTime empty
+  EXPECT_EQ(form.Timer1().interval(), Tf_qvmsgmainform::kPollInterval);
+  EXPECT_EQ(server_.gets, 1);
+  EXPECT_EQ(Read(paths().new_msg_xml), kList);
+  EXPECT_EQ(Cfg(kBuildTimeKey), "");
+  EXPECT_EQ(Cfg(kStateKey), "1");
+  EXPECT_EQ(Cfg(kRemnantKey), "1");
+
+  form.Timer1Timer();  // stored 1899-12-30 differs from the server time
+  EXPECT_EQ(server_.gets, 2);
+  EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-02 03:04:05");
+
+  form.Timer1Timer();  // unchanged: only the change check
+  EXPECT_EQ(server_.gets, 2);
+  EXPECT_EQ(server_.heads, 4);  // one per download, one per change check
+
+  server_.last_modified = "Wed, 03 Jan 2024 00:00:00 GMT";
+  form.Timer1Timer();
+  EXPECT_EQ(server_.gets, 3);
+  EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-03");
+  // The user-mode show step rebuilt the page from the download.
+  EXPECT_NE(Read(paths().msg_html).find("a1.htm"), std::string::npos);
+}
+
+TEST_F(PollingTest, UnchangedLastModifiedMakesNoGet) {
+  Write(paths().new_msg_xml, kList);
+  SetCfg(kStateKey, "1");
+  for (const char* stored : {"2024-01-02 03:04:05", "2024/01/02 03:04:05"}) {
+    SetCfg(kBuildTimeKey, stored);
+    EXPECT_TRUE(Refresh());
+  }
+  EXPECT_EQ(server_.gets, 0);
+  EXPECT_EQ(server_.heads, 2);
+  EXPECT_EQ(Cfg(kBuildTimeKey), "2024/01/02 03:04:05");
+}
+
+TEST_F(PollingTest, StateKeysAreFoundInAnyCaseAndTheRestOfCfgIniIsKept) {
+  Write(paths().new_msg_xml, kList);
+  Write(paths().cfg_ini,
+        "; kept\r\n[other]\r\nx=1\r\n[MSG]\r\nSTATE=1\r\nbuildtime=2024-01-02 03:04:05\r\n");
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 0);
+  server_.last_modified = "Wed, 03 Jan 2024 00:00:00 GMT";
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 1);
+  const std::string cfg = Read(paths().cfg_ini);
+  EXPECT_NE(cfg.find("; kept\r\n[other]\r\nx=1\r\n"), std::string::npos);
+  EXPECT_EQ(IniFile(paths().cfg_ini).ReadString("other", "x", ""), "1");
+  EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-03");
+  EXPECT_EQ(Cfg(kStateKey), "1");
+}
+
+TEST_F(PollingTest, NoLastModifiedGivesTheZeroDate) {
+  server_.last_modified.clear();
+  EXPECT_EQ(FetchServerTime(env_, server_.base()), "1899-12-30");
+  Write(paths().new_msg_xml, kList);
+  SetCfg(kStateKey, "1");
+  SetCfg(kBuildTimeKey, "");  // empty reads as the zero date: equal, no download
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 0);
+}
+
+TEST_F(PollingTest, AnUnfinishedDownloadIsRepeated) {
+  Write(paths().new_msg_xml, kList);
+  SetCfg(kStateKey, "0");
+  SetCfg(kBuildTimeKey, "2024-01-02 03:04:05");
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 1);
+  EXPECT_EQ(server_.heads, 1);  // no change check, the download's own HEAD
+  EXPECT_EQ(Cfg(kBuildTimeKey), "");
+}
+
+TEST_F(PollingTest, ARefusedHeadLeavesAnEmptyFileAndStateZero) {
+  server_.refuse_head = true;
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 0);
+  EXPECT_TRUE(platform::FileExists(paths().new_msg_xml));
+  EXPECT_EQ(Read(paths().new_msg_xml), "");
+  EXPECT_EQ(Cfg(kStateKey), "0");
+  EXPECT_EQ(FetchServerTime(env_, server_.base()), "");  // a failed change check
+}
+
+TEST_F(PollingTest, AStalledServerEndsByTheTimeOut) {
+  server_.stall = true;
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(Read(paths().new_msg_xml), "");
+  EXPECT_EQ(Cfg(kStateKey), "0");
+}
+
+TEST_F(PollingTest, ANonXmlDownloadLeavesTheKeptListUnchanged) {
+  const std::string kept =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<MsgList><Msg-9 MsgId=\"9\"/></MsgList>\n";
+  Write(paths().msg_list_xml, kept);
+  server_.body = "this is not XML";
+  EXPECT_FALSE(Refresh());  // pruning failed: the cycle ends before the show step
+  EXPECT_EQ(Read(paths().msg_list_xml), kept);
+  EXPECT_EQ(Read(paths().new_msg_xml), "this is not XML");
+  EXPECT_EQ(Cfg(kStateKey), "1");  // the transfer ended; the page builder resets it
+}
+
+TEST_F(PollingTest, ADownloadPrunesTheKeptList) {
+  Write(paths().msg_list_xml,
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<MsgList><Msg-9 MsgId=\"9\"/>"
+        "<Msg-1 MsgId=\"1\"/></MsgList>\n");
+  EXPECT_TRUE(Refresh());
+  const std::string kept = Read(paths().msg_list_xml);
+  EXPECT_EQ(kept.find("Msg-9"), std::string::npos);
+  EXPECT_NE(kept.find("Msg-1"), std::string::npos);
+}
+
+TEST_F(PollingTest, OfflineOrUnreachableEndsTheCycleBeforeTheHostCheck) {
+  state_.auto_mode = true;
+  env_.host_running = false;
+  Tf_qvmsgmainform form(env_, state_, {server_.base()});
+  env_.network_up = false;
+  form.Timer1Timer();
+  EXPECT_EQ(env_.network_queries, 3);
+  env_.network_up = true;
+  env_.server_reachable = false;
+  form.Timer1Timer();
+  EXPECT_EQ(env_.exits, 0);
+  EXPECT_EQ(server_.heads + server_.gets, 0);
+  env_.server_reachable = true;
+  form.Timer1Timer();  // online and the estimating program gone: the process ends
+  EXPECT_EQ(env_.exits, 1);
+  EXPECT_EQ(server_.heads + server_.gets, 0);
+}
+
+TEST_F(PollingTest, BackgroundCyclePopsUpTheFirstUnseenMessage) {
+  state_.auto_mode = true;
+  Tf_qvmsgmainform form(env_, state_, {server_.base()});
+  form.Timer1Timer();
+  ASSERT_NE(form.popups().open(), nullptr);
+  EXPECT_EQ(form.popups().open()->FMsgId, "1");
+  const int32_t first = form.popups().open()->window_id();
+  form.Timer1Timer();  // a pop-up is open: no other one
+  EXPECT_EQ(form.popups().open()->window_id(), first);
+}
+
+TEST(CheckOnlineTest, AnUnreachableServerReadsAsOffline) {
+  TestEnvironment env;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/";
+  EXPECT_FALSE(CheckOnline(env, 1, closed));
+  qv::testing::LocalHttpServer server;
+  EXPECT_TRUE(CheckOnline(env, 1, server.base()));
+  EXPECT_TRUE(CheckOnline(env, 0, server.base()));
+  EXPECT_EQ(env.network_queries, 1);
+}
+
+}  // namespace
+}  // namespace qv::notifier

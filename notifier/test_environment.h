@@ -1,0 +1,73 @@
+// Test doubles for the notifier: a scratch program folder and an environment whose answers a
+// test sets, with real HTTP (short time-outs) towards servers on 127.0.0.1.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "notifier/environment.h"
+#include "notifier/global.h"
+#include "platform/files.h"
+#include "platform/ui_script.h"
+
+namespace qv::notifier {
+
+class TestEnvironment : public SystemEnvironment {
+ public:
+  TestEnvironment()
+      : SystemEnvironment(
+            SystemSettings{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)}) {}
+  bool HostRunning() override { return host_running; }
+  bool NetworkConnected() override {
+    ++network_queries;
+    return network_up;
+  }
+  bool ServerReachable(const std::string& url) override {
+    return server_reachable && SystemEnvironment::ServerReachable(url);
+  }
+  // UTC, so that expectations do not depend on the machine's time zone.
+  platform::CivilTime LocalTimeOf(int64_t unix_seconds) override {
+    const time_t t = static_cast<time_t>(unix_seconds);
+    tm parts{};
+    gmtime_r(&t, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  }
+  ScreenArea Screen() override { return ScreenArea{1024, 0, 728, 6, 29}; }
+  void ExitProcess() override { ++exits; }
+
+  bool host_running = true;
+  bool network_up = true;
+  bool server_reachable = true;
+  int network_queries = 0;
+  int exits = 0;
+};
+
+// A fresh program folder per test, its paths, and the scripted UI emptied.
+class NotifierTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::ui::SelectUi("script"));
+    platform::ui::Script()->Reset();
+    char pattern[] = "/tmp/qvnotifierXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    state_.paths = InitPaths(root_);
+  }
+  void TearDown() override { platform::DeleteTree(root_); }
+
+  std::string Read(const std::string& path) const { return platform::ReadWholeFile(path); }
+  void Write(const std::string& path, const std::string& bytes) const {
+    platform::WriteWholeFile(path, bytes);
+  }
+  const NotifierPaths& paths() const { return state_.paths; }
+
+  std::string root_;
+  AppState state_;
+  TestEnvironment env_;
+};
+
+}  // namespace qv::notifier

@@ -1,0 +1,43 @@
+// A window timer on the main thread's loop: while enabled it is due every `interval` after it
+// was enabled or last fired. Enabling it (again) or changing the interval starts a new wait.
+#pragma once
+
+#include <chrono>
+
+namespace qv::notifier {
+
+class Timer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  bool enabled() const { return enabled_; }
+  std::chrono::milliseconds interval() const { return interval_; }
+
+  void SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (enabled_) due_ = Clock::now() + interval_;
+  }
+  void SetInterval(std::chrono::milliseconds interval) {
+    interval_ = interval;
+    if (enabled_) due_ = Clock::now() + interval_;
+  }
+  // Time left until the next tick (zero when due); `fallback` when disabled.
+  std::chrono::milliseconds TimeLeft(std::chrono::milliseconds fallback) const {
+    if (!enabled_) return fallback;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
+    return left.count() < 0 ? std::chrono::milliseconds(0) : left;
+  }
+  // True when a tick is due; the next one is then scheduled one interval later.
+  bool TakeTick() {
+    if (!enabled_ || Clock::now() < due_) return false;
+    due_ = Clock::now() + interval_;
+    return true;
+  }
+
+ private:
+  bool enabled_ = false;
+  std::chrono::milliseconds interval_{1000};
+  Clock::time_point due_{};
+};
+
+}  // namespace qv::notifier

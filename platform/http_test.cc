@@ -1,0 +1,133 @@
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "tests/support/local_http_server.h"
+
+namespace qv::platform {
+namespace {
+
+using qv::testing::LocalHttpServer;
+
+class HttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = server_.server();
+    s.Get("/file", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      last_headers_ = request.headers;
+      last_version_ = request.version;
+      response.set_header("Last-Modified", "Tue, 02 Jan 2024 03:04:05 GMT");
+      response.set_content("<a/>", "text/xml");
+    });
+    s.Get("/plain", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("x", "text/plain");
+    });
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("/file");
+    });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content("not here", "text/plain");
+    });
+    s.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait(lock, [this] { return release_; });
+      response.set_content("late", "text/plain");
+    });
+    settings_.user_agent = "test agent";
+    settings_.connect_timeout = std::chrono::milliseconds(2000);
+    settings_.read_timeout = std::chrono::milliseconds(1000);
+  }
+  void TearDown() override { Release(); }
+
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+  std::unique_ptr<HttpClient> Client(int* work_ends) {
+    auto client = NewHttpClient(settings_);
+    client->SetWorkEndHandler([work_ends] { ++*work_ends; });
+    return client;
+  }
+
+  LocalHttpServer server_;
+  HttpSettings settings_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+  httplib::Headers last_headers_;
+  std::string last_version_;
+};
+
+TEST_F(HttpTest, HeadThenGetOnOneClient) {
+  int work_ends = 0;
+  auto client = Client(&work_ends);
+  const HttpResponse head = client->Head(server_.base() + "file");
+  EXPECT_EQ(head.status, 200);
+  ASSERT_TRUE(head.last_modified.has_value());
+  EXPECT_EQ(*head.last_modified, 1704164645);
+  EXPECT_EQ(work_ends, 0);  // no body, no transfer
+
+  std::string body;
+  client->Get(server_.base() + "file", &body);
+  EXPECT_EQ(body, "<a/>");
+  EXPECT_EQ(work_ends, 1);
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  EXPECT_EQ(last_version_, "HTTP/1.1");
+  EXPECT_EQ(std::string(httplib::detail::get_header_value(last_headers_, "Accept", 0, "")),
+            "text/html, */*");
+  EXPECT_EQ(std::string(httplib::detail::get_header_value(last_headers_, "User-Agent", 0, "")),
+            "test agent");
+}
+
+TEST_F(HttpTest, NoLastModifiedGivesNone) {
+  int work_ends = 0;
+  EXPECT_FALSE(Client(&work_ends)->Head(server_.base() + "plain").last_modified.has_value());
+}
+
+TEST_F(HttpTest, FailuresThrowAndKeepNoErrorBody) {
+  struct Case {
+    const char* path;
+    bool head;
+  };
+  for (const Case& c :
+       {Case{"missing", true}, Case{"missing", false}, Case{"moved", false}, Case{"moved", true}}) {
+    SCOPED_TRACE(c.path);
+    int work_ends = 0;
+    auto client = Client(&work_ends);
+    std::string body;
+    if (c.head) {
+      EXPECT_THROW(client->Head(server_.base() + c.path), HttpError);
+    } else {
+      EXPECT_THROW(client->Get(server_.base() + c.path, &body), HttpError);
+    }
+    EXPECT_EQ(body, "");  // redirects are not followed, error pages are not taken
+    EXPECT_EQ(work_ends, 0);
+  }
+}
+
+TEST_F(HttpTest, ClosedPortFails) {
+  int work_ends = 0;
+  const std::string base = "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/";
+  EXPECT_THROW(Client(&work_ends)->Head(base + "file"), HttpError);
+  EXPECT_FALSE(CanConnect(base, std::chrono::milliseconds(1000)));
+  EXPECT_TRUE(CanConnect(server_.base(), std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(CanConnect("file:///etc/passwd", std::chrono::milliseconds(1000)));
+}
+
+TEST_F(HttpTest, StalledServerEndsByReadTimeout) {
+  int work_ends = 0;
+  std::string body;
+  EXPECT_THROW(Client(&work_ends)->Get(server_.base() + "stall", &body), HttpError);
+  EXPECT_EQ(work_ends, 0);
+}
+
+}  // namespace
+}  // namespace qv::platform
