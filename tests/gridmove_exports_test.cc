@@ -237,6 +237,22 @@ TEST_F(GridmoveExportsTest, EndZxgcFailures) {
   EXPECT_TRUE(ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp")).directory.empty());
 }
 
+TEST_F(GridmoveExportsTest, EndZxgcReadsOnlyEntryStringsOneToTwelve) {
+  // Element 0 and elements past 12 are not entry strings: pointers that cannot be read there
+  // must not matter.
+  char* const unreadable = reinterpret_cast<char*>(uintptr_t{8});
+  std::vector<char*> items{unreadable};
+  for (int i = 1; i <= 12; ++i) items.push_back(host_.String("s" + std::to_string(i)));
+  items.push_back(unreadable);
+  ASSERT_EQ(host_.EndZxgcItems(dir_, {items.begin(), items.begin() + 12}), 1);  // only 12
+  ASSERT_EQ(host_.EndZxgcItems(dir_, items), 0);
+  const auto file = ParseTempFile(platform::ReadWholeFile(dir_ + "s1"));
+  EXPECT_EQ(file.strings[0], "s2");  // the reference name
+  EXPECT_EQ(file.strings[1], "s1");
+  EXPECT_EQ(file.strings[2], "s3");
+  EXPECT_EQ(file.strings[11], "s12");
+}
+
 TEST_F(GridmoveExportsTest, SignatureFormRefusesGridsBeyond32768Rows) {
   ASSERT_EQ(host_.SendRow(40000, {"far", "", "18", "", "", ""}), 0);
   ASSERT_EQ(host_.SaveZxgc(), 0);
