@@ -1,6 +1,8 @@
 // Gridmove's exports. Each checks the converter handle, reads its arguments from the host's
 // layouts, calls the converter and turns every exception into the failure result.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "boundary/strings.h"
 #include "gridmove/grid_loading.h"
 #include "gridmove/old_form.h"
+#include "gridmove/temp_file.h"
 
 using qv::gridmove::TOldFrm;
 
@@ -155,8 +158,10 @@ QV_EXPORT int32_t QV_STDCALL O_EndZxgc(intptr_t handle, const char* folder, char
   if (form == nullptr) return kFailed;
   try {
     const qv::boundary::DynArrayRef<char*> held(strings);
-    std::vector<std::string> entry;
-    for (const char* s : held.items()) entry.push_back(qv::boundary::ReadString(s));
+    // Only elements 1 to 12 carry entry strings; element 0 and anything past 12 are never read.
+    const std::span<char*> items = held.items();
+    std::vector<std::string> entry(std::min(items.size(), qv::gridmove::kTempFileStrings + 1));
+    for (size_t i = 1; i < entry.size(); ++i) entry[i] = qv::boundary::ReadString(items[i]);
     return form->EndZxgc(qv::boundary::ReadString(folder), entry);
   } catch (...) {
     return kFailed;

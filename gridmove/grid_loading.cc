@@ -74,7 +74,9 @@ void AutoColWidth(Grid& grid, std::span<const int32_t> cols) {
       if (grid.InMultiColumnBlock(c, r)) continue;
       widest = std::max(widest, TextExtent(grid.Cell(c, r)));
     }
-    grid.SetColWidth(c, widest + kAutoWidthInnerMargin + grid.Look().grid_line_width);
+    // Saturates rather than overflows for a text of hundreds of megabytes.
+    const int64_t width = int64_t{widest} + kAutoWidthInnerMargin + grid.Look().grid_line_width;
+    grid.SetColWidth(c, static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)));
   }
 }
 

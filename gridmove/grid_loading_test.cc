@@ -28,6 +28,13 @@ TEST(GridLoadingTest, ColumnFittingMeasuresSixPixelsPerByte) {
   EXPECT_EQ(g.ColWidth(0), 24 + margins);
   EXPECT_EQ(g.ColWidth(2), margins);  // empty column: narrower than before
   EXPECT_EQ(g.ColWidth(1), Grid::kDefaultColWidth);
+
+  // A width beyond the 32-bit range (a text of hundreds of megabytes, or here a wide grid line)
+  // saturates instead of wrapping.
+  g.Look().grid_line_width = INT32_MAX - 1;
+  const int32_t first[] = {0};
+  AutoColWidth(g, first);
+  EXPECT_EQ(g.ColWidth(0), INT32_MAX);
 }
 
 TEST(GridLoadingTest, RowLoadersRefuseTooFewValuesAndBadCheckColumns) {

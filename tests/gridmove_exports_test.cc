@@ -75,6 +75,52 @@ TEST_F(GridmoveExportsTest, BadHandlesFailAtOnceAndLaterExportsReportFailure) {
   EXPECT_FALSE(platform::FileExists(dir_ + "t.tmp"));
 }
 
+TEST_F(GridmoveExportsTest, HostileArgumentsFailCleanly) {
+  constexpr int32_t kMax = INT32_MAX;
+  constexpr int32_t kMin = INT32_MIN;
+  const std::vector<std::string> row = {"a", "18", "", "", ""};
+  EXPECT_EQ(host_.SetGridHead(0, kMax, 2, {}), 1);
+  EXPECT_EQ(host_.SetGridHead(kMin, 0, 2, {}), 1);
+  EXPECT_EQ(host_.SetGridHead(0, kMin, 2, {}), 1);
+  EXPECT_EQ(host_.SetGridHead(0, 0, kMax, {}), 1);  // far too many cells
+  EXPECT_EQ(host_.SetGridHead(0, 1, kMin, {}), 0);  // one column
+  EXPECT_EQ(host_.SendRow(kMax, row), 1);
+  EXPECT_EQ(host_.SendRow(kMin, row), 1);
+  EXPECT_EQ(host_.SendRowClb(1, row, kMax), 1);
+  EXPECT_EQ(host_.SendRowClb(1, row, kMin), 0);  // names no column
+  EXPECT_EQ(host_.SetGridMerge({{{kMax, 0}}}), 1);
+  EXPECT_EQ(host_.SetGridMerge({{{0, kMax - 1}}}), 1);
+  EXPECT_EQ(host_.SetGridMerge({{{kMin, kMin}}}), 1);
+  EXPECT_EQ(host_.SetGridFoot(kMin), 1);
+  EXPECT_EQ(host_.ResetFixedRowHeight(kMin), 0);
+  EXPECT_EQ(host_.ResetFixedRowHeight(kMax), 0);
+  EXPECT_EQ(host_.AutoColWidth({kMin, kMax}), 0);
+
+  // Null arrays with any highest index are empty; so are non-null ones with a negative one.
+  using IntArrayFn = int32_t(intptr_t, const int32_t*, int32_t);
+  using SendRowFn = int32_t(intptr_t, int32_t, const char* const*, int32_t);
+  const intptr_t h = host_.handle();
+  const int32_t widths[] = {5};
+  const char* const values[] = {"a", "18", "1", "2", "3"};
+  EXPECT_EQ(lib_.Export<int32_t(intptr_t, int32_t, int32_t, int32_t, const int32_t*, int32_t)>(
+                "O_SetGridHead")(h, 0, 1, 2, nullptr, 40),
+            0);
+  EXPECT_EQ(lib_.Export<int32_t(intptr_t, int32_t, int32_t, int32_t, const int32_t*, int32_t)>(
+                "O_SetGridHead")(h, 0, 1, 2, widths, kMin),
+            0);
+  EXPECT_EQ(lib_.Export<IntArrayFn>("O_AutoColWidth")(h, nullptr, 7), 0);
+  EXPECT_EQ(lib_.Export<SendRowFn>("O_SendRow")(h, 1, nullptr, 9), 1);
+  EXPECT_EQ(lib_.Export<SendRowFn>("O_SendRow")(h, 1, values, -2), 1);
+  const char* const null_values[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(lib_.Export<SendRowFn>("O_SendRow")(h, 1, null_values, 4), 0);
+  EXPECT_EQ(lib_.Export<int32_t(intptr_t, void*)>("O_SetGridMerge")(h, nullptr), 0);
+  EXPECT_EQ(
+      lib_.Export<int32_t(intptr_t, const char*, int32_t, int32_t)>("O_SaveGrid")(h, nullptr, 0, 0),
+      0);
+  EXPECT_EQ(lib_.Export<int32_t(intptr_t, const char*, char**)>("O_EndZxgc")(h, nullptr, nullptr),
+            1);
+}
+
 TEST_F(GridmoveExportsTest, SetGridHeadLeavesOneEmptyDataRow) {
   ASSERT_EQ(host_.SendRow(1, {"x", "y", "30", "1", "2", "3"}), 0);
   ASSERT_EQ(host_.SetGridMerge({{{1, 0}}}), 0);
@@ -235,6 +281,22 @@ TEST_F(GridmoveExportsTest, EndZxgcFailures) {
   // The streams were emptied: the next file holds no directory entry.
   ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
   EXPECT_TRUE(ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp")).directory.empty());
+}
+
+TEST_F(GridmoveExportsTest, EndZxgcReadsOnlyEntryStringsOneToTwelve) {
+  // Element 0 and elements past 12 are not entry strings: pointers that cannot be read there
+  // must not matter.
+  char* const unreadable = reinterpret_cast<char*>(uintptr_t{8});
+  std::vector<char*> items{unreadable};
+  for (int i = 1; i <= 12; ++i) items.push_back(host_.String("s" + std::to_string(i)));
+  items.push_back(unreadable);
+  ASSERT_EQ(host_.EndZxgcItems(dir_, {items.begin(), items.begin() + 12}), 1);  // only 12
+  ASSERT_EQ(host_.EndZxgcItems(dir_, items), 0);
+  const auto file = ParseTempFile(platform::ReadWholeFile(dir_ + "s1"));
+  EXPECT_EQ(file.strings[0], "s2");  // the reference name
+  EXPECT_EQ(file.strings[1], "s1");
+  EXPECT_EQ(file.strings[2], "s3");
+  EXPECT_EQ(file.strings[11], "s12");
 }
 
 TEST_F(GridmoveExportsTest, SignatureFormRefusesGridsBeyond32768Rows) {

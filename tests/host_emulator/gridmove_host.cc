@@ -95,6 +95,10 @@ int32_t GridmoveHost::SaveZxgc() { return lib_.Export<HandleFn>("O_SaveZxgc")(us
 int32_t GridmoveHost::EndZxgc(const std::string& folder, const std::vector<std::string>& strings) {
   std::vector<char*> items;
   for (const std::string& s : strings) items.push_back(arena_.String(s));
+  return EndZxgcItems(folder, items);
+}
+
+int32_t GridmoveHost::EndZxgcItems(const std::string& folder, const std::vector<char*>& items) {
   char** array = arena_.DynArray(items);
   const int32_t result = lib_.Export<EndZxgcFn>("O_EndZxgc")(used_, arena_.String(folder), array);
   if (array != nullptr && RefCount(array) != 1) throw std::runtime_error("reference not released");

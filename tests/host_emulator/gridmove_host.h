@@ -41,6 +41,10 @@ class GridmoveHost {
   int32_t SaveZxgc();
   // strings: the whole entry array, element 0 included.
   int32_t EndZxgc(const std::string& folder, const std::vector<std::string>& strings);
+  // The same with the array's elements given as raw pointer values (to try what is not read).
+  int32_t EndZxgcItems(const std::string& folder, const std::vector<char*>& items);
+  // A host String made in this host's memory.
+  char* String(const std::string& text) { return arena_.String(text); }
   int32_t JjbXg();
   int32_t SaveGc();
 
