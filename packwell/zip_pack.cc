@@ -1,9 +1,11 @@
 #include "packwell/zip_pack.h"
 
 #include <cmath>
+#include <set>
 
 #include "packwell/file_search.h"
 #include "packwell/zip_archive.h"
+#include "packwell/zip_name_flags.h"
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -98,6 +100,7 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   ZipArchive archive(job.archive, ZIP_CREATE);
   zip_t* za = archive.get();
   ProgressState state{&events, {}};
+  std::set<std::string> cp936_names;  // added names outside ASCII
   for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
     state.items.push_back(StoredName(za, static_cast<zip_uint64_t>(i)));
   }
@@ -108,10 +111,14 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
     if (index < 0) continue;
     if (static_cast<size_t>(index) >= state.items.size()) state.items.resize(index + 1);
     state.items[static_cast<size_t>(index)] = file.path;
+    for (char c : file.entry_name) {
+      if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
+    }
   }
   zip_register_progress_callback_with_state(za, 0.001, OnProgress, nullptr, &state);
   zip_register_cancel_callback_with_state(za, OnCancel, nullptr, &state);
   if (!archive.Close()) return RunEnd::kCancelled;
+  if (platform::FileExists(job.archive)) ClearUtf8Flags(job.archive, cp936_names);
   events.MoveBegin();
   return RunEnd::kDone;
 }

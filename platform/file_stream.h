@@ -53,6 +53,9 @@ class FileWriter {
   int fd_ = -1;
 };
 
+// Overwrites bytes of an existing file in place, at `offset` from its start. Throws OsError.
+void WriteAt(std::string_view path, int64_t offset, std::string_view bytes);
+
 // Copies `count` bytes (or up to the end with count < 0) from `reader` to `writer` in pieces of
 // at most `chunk` bytes. Returns the number of bytes copied.
 int64_t CopyStream(FileReader& reader, FileWriter& writer, int64_t count, size_t chunk);

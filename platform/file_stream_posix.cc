@@ -88,6 +88,19 @@ void FileWriter::Commit() {
   temp_native_.clear();
 }
 
+void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {
+  const std::string native = NativeForStream(path, "update");
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw LastOsError("update", std::string(path));
+  const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    OsError error = LastOsError("update", std::string(path));
+    ::close(fd);
+    throw error;
+  }
+  if (::close(fd) != 0) throw LastOsError("update", std::string(path));
+}
+
 int64_t CopyStream(FileReader& reader, FileWriter& writer, int64_t count, size_t chunk) {
   std::unique_ptr<char[]> buffer(new char[chunk]);
   int64_t copied = 0;
