@@ -20,7 +20,7 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
-  Run("chmod -R u+w " + Quote(path_) + " 2>/dev/null");
+  RunCommand("chmod -R u+w " + Quote(path_) + " 2>/dev/null");
   platform::DeleteTree(path_);
 }
 
@@ -84,7 +84,7 @@ std::vector<StoredEntry> ReadZip(const std::string& path) {
   return out;
 }
 
-int Run(const std::string& command, std::string* out) {
+int RunCommand(const std::string& command, std::string* out) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   std::string text;

@@ -46,7 +46,7 @@ struct StoredEntry {
 std::vector<StoredEntry> ReadZip(const std::string& path);
 
 // Runs a shell command line; returns its exit status and puts its standard output in *out.
-int Run(const std::string& command, std::string* out = nullptr);
+int RunCommand(const std::string& command, std::string* out = nullptr);
 // A path quoted for the shell.
 std::string Quote(const std::string& text);
 
