@@ -20,5 +20,7 @@ struct UsageError : std::runtime_error {
 };
 
 Command CodesCommand();
+Command PackProjectCommand();
+Command UnpackProjectCommand();
 
 }  // namespace qv::tools

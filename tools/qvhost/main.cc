@@ -10,7 +10,10 @@
 
 namespace {
 
-std::vector<qv::tools::Command> Commands() { return {qv::tools::CodesCommand()}; }
+std::vector<qv::tools::Command> Commands() {
+  return {qv::tools::CodesCommand(), qv::tools::PackProjectCommand(),
+          qv::tools::UnpackProjectCommand()};
+}
 
 void PrintHelp() {
   std::printf(
