@@ -194,13 +194,18 @@ void Tmain::Timer1Timer() {
   }
 }
 
+std::unordered_set<std::string> Tmain::FoldedWantedFiles() const {
+  std::unordered_set<std::string> folded;
+  for (const std::string& wanted : WantedFiles) folded.insert(FoldCase(Trim(wanted)));
+  return folded;
+}
+
 bool Tmain::ZipBegin(const std::string& path) {
   bool take = true;
   if (!WantedFiles.empty()) {
-    take = false;
-    for (const std::string& wanted : WantedFiles) {
-      if (EqualNoCase(Trim(wanted), path)) take = true;
-    }
+    // A run folds the list once; a call from outside a run folds it for itself.
+    if (!packing_) wanted_ = FoldedWantedFiles();
+    take = wanted_.count(FoldCase(path)) != 0;
   }
   if (Outcome == 1) return false;
   if (platform::FileExists(path) && Outcome == 0) {
@@ -291,6 +296,7 @@ void Tmain::RunPack(const std::string& archive, std::vector<std::string> pattern
                     bool subfolders) {
   packing_ = true;
   progress_item_.clear();
+  wanted_ = FoldedWantedFiles();
   struct Reset {
     bool* flag;
     ~Reset() { *flag = false; }

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "packwell/zip_pack.h"
@@ -114,6 +115,7 @@ class Tmain : private PackEvents, private UnpackEvents {
                 bool keep_folders);
   int PackFolderRun(const std::string& archive, const std::string& folder, bool subfolders);
   int PackListKept(const std::string& archive, const std::vector<std::string>& files);
+  std::unordered_set<std::string> FoldedWantedFiles() const;
   void SetVisible(std::string_view control, bool visible);
   void Place(std::string_view control, int left, int top);
 
@@ -132,6 +134,7 @@ class Tmain : private PackEvents, private UnpackEvents {
   std::string progress_item_;
   int gauge1_ = -1, gauge2_ = -1;
   bool gauge1_visible_ = true;
+  std::unordered_set<std::string> wanted_;  // WantedFiles folded, during a pack run
 };
 
 // Shows a text in a plain information box with an OK button.

@@ -1,5 +1,7 @@
 #include "packwell/project_files.h"
 
+#include <unordered_set>
+
 #include "packwell/ansi_text.h"
 #include "packwell/header_files.h"
 #include "platform/code_page.h"
@@ -11,12 +13,11 @@ namespace {
 std::string PackTemporary(const Environment& env) { return env.program_folder + "temp.zip"; }
 std::string UnpackTemporary(const Environment& env) { return env.program_folder + "tbftmp.zip"; }
 
-bool Listed(const NameList& listed, const std::string& name) {
-  const auto& items = listed.items();
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (EqualNoCase(FileNamePart(*it), name)) return true;
-  }
-  return false;
+// The file-name parts of the listed entries, folded for comparing without regard to case.
+std::unordered_set<std::string> ListedFileNames(const NameList& listed) {
+  std::unordered_set<std::string> names;
+  for (const std::string& item : listed.items()) names.insert(FoldCase(FileNamePart(item)));
+  return names;
 }
 
 // The pack, the check and the join shared by the folder packs.
@@ -41,9 +42,10 @@ bool CheckOldArchive(Tmain& window, const TextList& expected, const std::string&
   } drop{window};
   try {
     window.Unpack(archive, program_folder, true, nullptr);
+    const std::unordered_set<std::string> listed = ListedFileNames(*window.ListedEntries);
     for (const std::string& item : *expected) {
       const std::string trimmed = Trim(item);
-      if (!Listed(*window.ListedEntries, FileNamePart(trimmed))) {
+      if (listed.count(FoldCase(FileNamePart(trimmed))) == 0) {
         const std::string text = platform::Ansi("临时文件%s，压缩文件失败。");
         const size_t at = text.find("%s");
         ShowNotice(text.substr(0, at) + trimmed + text.substr(at + 2));

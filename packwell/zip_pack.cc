@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
+#include "packwell/ansi_text.h"
 #include "packwell/file_search.h"
 #include "packwell/zip_archive.h"
 #include "packwell/zip_name_flags.h"
@@ -46,7 +48,11 @@ int OnCancel(zip_t*, void* data) {
   return state->cancelled ? 1 : 0;
 }
 
-void AddFile(ZipArchive& archive, const FoundFile& file) {
+// The archive's entries by folded name, so that a file replaces the entry of the same name
+// whatever its case.
+using EntryIndex = std::unordered_map<std::string, zip_uint64_t>;
+
+zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& file) {
   zip_t* za = archive.get();
   std::string native;
   try {
@@ -57,20 +63,23 @@ void AddFile(ZipArchive& archive, const FoundFile& file) {
   zip_source_t* source = zip_source_file(za, native.c_str(), 0, -1);
   if (source == nullptr) throw archive.Error("cannot read '" + file.entry_name + "' for");
   const zip_flags_t name_flags = ZIP_FL_ENC_RAW;
-  zip_int64_t index = zip_name_locate(za, file.entry_name.c_str(), name_flags | ZIP_FL_NOCASE);
-  if (index >= 0) {
-    if (zip_file_replace(za, static_cast<zip_uint64_t>(index), source, 0) != 0) {
+  const std::string folded = FoldCase(file.entry_name);
+  zip_int64_t index;
+  if (auto found = entries.find(folded); found != entries.end()) {
+    index = static_cast<zip_int64_t>(found->second);
+    if (zip_file_replace(za, found->second, source, 0) != 0) {
       zip_source_free(source);
       throw archive.Error("cannot replace '" + file.entry_name + "' in");
     }
     // The stored name takes the spelling of the file that replaced it.
-    zip_file_rename(za, static_cast<zip_uint64_t>(index), file.entry_name.c_str(), name_flags);
+    zip_file_rename(za, found->second, file.entry_name.c_str(), name_flags);
   } else {
     index = zip_file_add(za, file.entry_name.c_str(), source, name_flags);
     if (index < 0) {
       zip_source_free(source);
       throw archive.Error("cannot add '" + file.entry_name + "' to");
     }
+    entries.emplace(folded, static_cast<zip_uint64_t>(index));
   }
   const zip_uint64_t i = static_cast<zip_uint64_t>(index);
   const bool store = IsStoreOnly(file.entry_name);
@@ -86,6 +95,7 @@ void AddFile(ZipArchive& archive, const FoundFile& file) {
           (mode << 16) | kDosArchive | (read_only ? kDosReadOnly : 0)) != 0) {
     throw archive.Error("cannot set up '" + file.entry_name + "' in");
   }
+  return i;
 }
 
 std::string StoredName(zip_t* za, zip_uint64_t index) {
@@ -101,16 +111,17 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   zip_t* za = archive.get();
   ProgressState state{&events, {}};
   std::set<std::string> cp936_names;  // added names outside ASCII
+  EntryIndex entries;
   for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-    state.items.push_back(StoredName(za, static_cast<zip_uint64_t>(i)));
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    state.items.push_back(StoredName(za, index));
+    entries.emplace(FoldCase(state.items.back()), index);
   }
   for (const FoundFile& file : files) {
     if (!events.Begin(file.path)) continue;
-    AddFile(archive, file);
-    const zip_int64_t index = zip_name_locate(za, file.entry_name.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) continue;
-    if (static_cast<size_t>(index) >= state.items.size()) state.items.resize(index + 1);
-    state.items[static_cast<size_t>(index)] = file.path;
+    const zip_uint64_t index = AddFile(archive, entries, file);
+    if (index >= state.items.size()) state.items.resize(index + 1);
+    state.items[index] = file.path;
     for (char c : file.entry_name) {
       if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
     }

@@ -28,6 +28,7 @@ class FileReader {
   size_t Read(char* buffer, size_t capacity);
 
  private:
+  friend int64_t CopyStream(FileReader&, class FileWriter&, int64_t, size_t);
   std::string path_;
   int fd_ = -1;
   int64_t size_ = 0;
@@ -48,6 +49,7 @@ class FileWriter {
   void Commit();
 
  private:
+  friend int64_t CopyStream(FileReader&, FileWriter&, int64_t, size_t);
   std::string path_;
   std::string temp_native_;
   int fd_ = -1;
@@ -56,8 +58,9 @@ class FileWriter {
 // Overwrites bytes of an existing file in place, at `offset` from its start. Throws OsError.
 void WriteAt(std::string_view path, int64_t offset, std::string_view bytes);
 
-// Copies `count` bytes (or up to the end with count < 0) from `reader` to `writer` in pieces of
-// at most `chunk` bytes. Returns the number of bytes copied.
+// Copies `count` bytes (or up to the end with count < 0) from `reader`'s position to `writer`
+// in pieces of at most `chunk` bytes, inside the OS where it can. Returns the number of bytes
+// copied.
 int64_t CopyStream(FileReader& reader, FileWriter& writer, int64_t count, size_t chunk);
 
 }  // namespace qv::platform

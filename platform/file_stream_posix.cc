@@ -102,8 +102,27 @@ void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {
 }
 
 int64_t CopyStream(FileReader& reader, FileWriter& writer, int64_t count, size_t chunk) {
-  std::unique_ptr<char[]> buffer(new char[chunk]);
   int64_t copied = 0;
+  // In-kernel copy first; file systems or kernels without it fall back to read and write.
+  while (count < 0 || copied < count) {
+    size_t want = chunk;
+    if (count >= 0 && static_cast<int64_t>(want) > count - copied) {
+      want = static_cast<size_t>(count - copied);
+    }
+    const ssize_t n = ::copy_file_range(reader.fd_, nullptr, writer.fd_, nullptr, want, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                          errno == EOPNOTSUPP || errno == EBADF)) {
+        break;
+      }
+      throw LastOsError("copy", writer.path_);
+    }
+    if (n == 0) return copied;
+    copied += n;
+  }
+  if (copied > 0) return copied;
+  std::unique_ptr<char[]> buffer(new char[chunk]);
   while (count < 0 || copied < count) {
     size_t want = chunk;
     if (count >= 0 && static_cast<int64_t>(want) > count - copied) {
