@@ -224,8 +224,10 @@ TEST_F(UnpackTest, ListOnlyCollectsNamesAndWritesNothing) {
   EXPECT_TRUE(FilesBelow(dir_ / "t").empty());
 }
 
-TEST_F(UnpackTest, RestoresTimeAndOverwrites) {
+TEST_F(UnpackTest, RestoresTimeAttributesAndOverwrites) {
   WriteFile(dir_ / "src/t.txt", "timed", kTime);
+  WriteFile(dir_ / "src/ro.txt", "read only");
+  ::chmod((dir_ / "src/ro.txt").c_str(), 0444);
   {
     Tmain window = NewWindow();
     ASSERT_EQ(window.PackFolder(dir_ / "timed.zip", dir_ / "src", true), 0);
@@ -237,6 +239,13 @@ TEST_F(UnpackTest, RestoresTimeAndOverwrites) {
   int64_t mtime = 0;
   ASSERT_TRUE(platform::GetModificationTime(dir_ / "out/t.txt", &mtime));
   EXPECT_EQ(mtime, kTime);
+  platform::FileAttributes attributes;
+  ASSERT_TRUE(platform::GetFileAttributes(dir_ / "out/ro.txt", &attributes));
+  EXPECT_TRUE(attributes.read_only);
+  ASSERT_TRUE(platform::GetFileAttributes(dir_ / "out/t.txt", &attributes));
+  EXPECT_FALSE(attributes.read_only);
+  // A read-only file is replaced by a later unpack all the same.
+  EXPECT_EQ(window.Unpack(dir_ / "timed.zip", dir_ / "out", true, nullptr), 0);
 }
 
 TEST_F(UnpackTest, TargetFolderIsCreatedOneLevelDeep) {

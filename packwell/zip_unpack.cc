@@ -44,7 +44,19 @@ struct Selected {
   std::string output;  // full ANSI path
   int64_t size;
   time_t mtime;
+  bool read_only;
 };
+
+// Whether the entry's stored attributes mark it read-only: the DOS read-only bit, or for an
+// entry made on Unix a mode without the owner's write bit.
+bool StoredReadOnly(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  const zip_uint32_t mode = attributes >> 16;
+  if (opsys == ZIP_OPSYS_UNIX && mode != 0) return (mode & 0200) == 0;
+  return (attributes & 0x01) != 0;
+}
 
 bool Wanted(const UnpackJob& job, const std::vector<EntryPattern>& patterns,
             const std::string& path) {
@@ -83,7 +95,8 @@ std::vector<Selected> Select(const UnpackJob& job, const ZipArchive& archive) {
     }
     selected.push_back(Selected{index, job.target + relative,
                                 (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0,
-                                (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+                                (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0,
+                                StoredReadOnly(archive.get(), index)});
   }
   return selected;
 }
@@ -162,6 +175,7 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
     writer.Commit();
     done += s.size;
     if (s.mtime != 0) platform::SetModificationTime(s.output, s.mtime);
+    if (s.read_only) platform::SetReadOnly(s.output);
   }
   return RunEnd::kDone;
 }
