@@ -9,6 +9,7 @@
 #include "packwell/zip_archive.h"
 #include "packwell/zip_name_flags.h"
 #include "packwell/zip_names.h"
+#include "platform/bulk_allocation.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 
@@ -128,7 +129,11 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   }
   zip_register_progress_callback_with_state(za, 0.001, OnProgress, nullptr, &state);
   zip_register_cancel_callback_with_state(za, OnCancel, nullptr, &state);
-  if (!archive.Close()) return RunEnd::kCancelled;
+  {
+    // libzip sets up a compressor for every entry.
+    const platform::BulkAllocationScope bulk;
+    if (!archive.Close()) return RunEnd::kCancelled;
+  }
   if (platform::FileExists(job.archive)) ClearUtf8Flags(job.archive, cp936_names);
   events.MoveBegin();
   return RunEnd::kDone;
