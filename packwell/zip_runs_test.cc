@@ -293,6 +293,9 @@ TEST_F(UnpackTest, DamagedArchivesFail) {
     Tmain window = NewWindow();
     EXPECT_EQ(window.Unpack(dir_ / name, target.path(), true, nullptr), 1);
     EXPECT_EQ(ReadFile(target / "x.rar"), "existing");  // never half-overwritten
+    ScratchFolder empty;
+    EXPECT_EQ(window.Unpack(dir_ / name, empty.path(), true, nullptr), 1);
+    EXPECT_TRUE(FilesBelow(empty.path()).empty());  // no half-written new file either
   }
 }
 

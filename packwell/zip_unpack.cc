@@ -144,13 +144,15 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
   int64_t total = 0, done = 0;
   for (const Selected& s : selected) total += s.size;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
+  std::string made_folder = job.target;  // the last folder known to exist
   for (const Selected& s : selected) {
     if (events.Cancelled()) return RunEnd::kCancelled;
     if (!events.Begin(s.output)) {
       done += s.size;
       continue;
     }
-    if (platform::FileExists(s.output)) {
+    const bool exists = platform::FileExists(s.output);
+    if (exists) {
       const ExistingFile answer = events.FileExists(s.output);
       if (answer == ExistingFile::kCancel) return RunEnd::kCancelled;
       if (answer == ExistingFile::kSkip) {
@@ -159,11 +161,16 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
       }
     }
     const std::string folder = platform::ParentPath(s.output);
-    if (!platform::DirectoryExists(folder) && !platform::CreateDirectories(folder)) {
-      throw ZipError("cannot create folder '" + platform::AnsiToUtf8Lossy(folder) + "'");
+    if (folder != made_folder) {
+      if (!platform::DirectoryExists(folder) && !platform::CreateDirectories(folder)) {
+        throw ZipError("cannot create folder '" + platform::AnsiToUtf8Lossy(folder) + "'");
+      }
+      made_folder = folder;
     }
     EntryFile entry(archive, s.index, s.output);
-    platform::FileWriter writer(s.output);
+    // An existing file is replaced only by a complete one.
+    platform::FileWriter writer(s.output, exists ? platform::FileWriter::Target::kReplace
+                                                 : platform::FileWriter::Target::kNewFile);
     int64_t written = 0;
     events.Progress(RunProgress{s.output, 0, Percent(done, total)});
     while (size_t n = entry.Read(buffer.get(), kChunk)) {

@@ -37,9 +37,13 @@ class FileReader {
 // A file written under a temporary name beside `path`. Commit() renames it over `path`
 // (replacing an existing file in one step); a writer destroyed without Commit() removes its
 // temporary file, so the file at `path` is never left half-written. Throws OsError.
+//
+// kNewFile writes a file that must not exist yet straight under its name (no rename needed);
+// a writer destroyed without Commit() removes it again.
 class FileWriter {
  public:
-  explicit FileWriter(std::string_view path);
+  enum class Target { kReplace, kNewFile };
+  explicit FileWriter(std::string_view path, Target target = Target::kReplace);
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
@@ -51,7 +55,8 @@ class FileWriter {
  private:
   friend int64_t CopyStream(FileReader&, FileWriter&, int64_t, size_t);
   std::string path_;
-  std::string temp_native_;
+  std::string temp_native_;  // the file being written until Commit()
+  std::string final_native_;  // empty when the file is written under its own name
   int fd_ = -1;
 };
 

@@ -55,9 +55,14 @@ size_t FileReader::Read(char* buffer, size_t capacity) {
   }
 }
 
-FileWriter::FileWriter(std::string_view path) : path_(path) {
-  NativeForStream(path, "write");
-  temp_native_ = NativeForStream(SiblingTempPath(path), "write");
+FileWriter::FileWriter(std::string_view path, Target target) : path_(path) {
+  const std::string native = NativeForStream(path, "write");
+  if (target == Target::kNewFile) {
+    temp_native_ = native;
+  } else {
+    final_native_ = native;
+    temp_native_ = NativeForStream(SiblingTempPath(path), "write");
+  }
   fd_ = ::open(temp_native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) throw LastOsError("create", path_);
 }
@@ -83,8 +88,9 @@ void FileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw LastOsError("write", path_);
-  const std::string target = NativeForStream(path_, "replace");
-  if (::rename(temp_native_.c_str(), target.c_str()) != 0) throw LastOsError("replace", path_);
+  if (!final_native_.empty() && ::rename(temp_native_.c_str(), final_native_.c_str()) != 0) {
+    throw LastOsError("replace", path_);
+  }
   temp_native_.clear();
 }
 
