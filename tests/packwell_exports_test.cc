@@ -200,6 +200,14 @@ TEST_F(PackwellExportsTest, ZipqvgcFilelistPacksTheListWithoutCheck) {
   EXPECT_EQ(Names(ArchiveOf(out, 3)), std::vector<std::string>{"other.bak"});
   ASSERT_EQ(host_.ZipqvgcFilelist(3, "HDR", out, "m", expected_, true, 0), 0);
   EXPECT_EQ(Names(ArchiveOf(out, 3)).size(), 3u);
+  // An output that cannot be written, and a list of which nothing exists.
+  EXPECT_EQ(host_.ZipqvgcFilelist(3, "HDR", dir_ / "no/such/folder/x.gc", "m", expected_, false,
+                                  0),
+            1);
+  EXPECT_EQ(host_.ZipqvgcFilelist(3, "HDR", dir_ / "y.gc", "m",
+                                  std::vector<std::string>{dir_ / "none.txt"}, false, 0),
+            1);
+  EXPECT_FALSE(platform::FileExists(dir_ / "y.gc"));
   EXPECT_EQ(ApplicationOwner(), "0");
 }
 
