@@ -54,6 +54,8 @@ struct FileAttributes {
 bool GetFileAttributes(std::string_view path, FileAttributes* out);
 // Makes the file writable. True on success (or when it already was).
 bool ClearReadOnly(std::string_view path);
+// Makes the file read-only (on POSIX: takes away every write bit). True on success.
+bool SetReadOnly(std::string_view path);
 
 // Modification time as seconds since 1970-01-01 UTC.
 bool GetModificationTime(std::string_view path, int64_t* unix_seconds);

@@ -21,5 +21,7 @@ struct UsageError : std::runtime_error {
 
 Command CodesCommand();
 Command GridFileCommand();
+Command PackProjectCommand();
+Command UnpackProjectCommand();
 
 }  // namespace qv::tools

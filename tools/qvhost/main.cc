@@ -11,8 +11,11 @@
 namespace {
 
 std::vector<qv::tools::Command> Commands() {
-  return {qv::tools::CodesCommand(),
-          qv::tools::GridFileCommand(),
+  return {
+      qv::tools::CodesCommand(),
+      qv::tools::GridFileCommand(),
+      qv::tools::PackProjectCommand(),
+      qv::tools::UnpackProjectCommand(),
   };
 }
 

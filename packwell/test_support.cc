@@ -1,0 +1,111 @@
+#include "packwell/test_support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/files.h"
+
+namespace qv::packwell::testing {
+
+ScratchFolder::ScratchFolder() {
+  char pattern[] = "/tmp/qvpackwellXXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  RunCommand("chmod -R u+w " + Quote(path_) + " 2>/dev/null");
+  platform::DeleteTree(path_);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, int64_t mtime) {
+  platform::CreateDirectories(platform::ParentPath(path));
+  platform::WriteWholeFile(path, bytes);
+  if (mtime != 0) platform::SetModificationTime(path, mtime);
+}
+
+std::string ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> out;
+  std::function<void(const std::string&, const std::string&)> walk =
+      [&](const std::string& dir, const std::string& prefix) {
+        for (const auto& e : platform::ListDirectory(dir)) {
+          if (e.directory) {
+            walk(platform::JoinPath(dir, e.name), prefix + e.name + "/");
+          } else {
+            out.push_back(prefix + e.name);
+          }
+        }
+      };
+  if (platform::DirectoryExists(folder)) walk(folder, "");
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void MakeZip(const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& entries, bool stored) {
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (za == nullptr) throw std::runtime_error("cannot create " + path);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    if (src == nullptr || zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_RAW) < 0) {
+      zip_source_free(src);
+      zip_discard(za);
+      throw std::runtime_error("cannot add " + name);
+    }
+    if (stored) zip_set_file_compression(za, zip_get_num_entries(za, 0) - 1, ZIP_CM_STORE, 0);
+  }
+  if (zip_close(za) != 0) {
+    zip_discard(za);
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
+std::vector<StoredEntry> ReadZip(const std::string& path) {
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (za == nullptr) throw std::runtime_error("cannot open " + path);
+  std::vector<StoredEntry> out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st);
+    out.push_back({st.name, static_cast<int64_t>(st.size), st.comp_method,
+                   static_cast<int64_t>(st.mtime)});
+  }
+  zip_discard(za);
+  return out;
+}
+
+int RunCommand(const std::string& command, std::string* out) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (out != nullptr) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+}  // namespace qv::packwell::testing

@@ -1,0 +1,53 @@
+// Helpers for the Packwell tests: a scratch folder, small files, archives made directly with
+// libzip (including ones no writer of ours would make), and running the outside zip tools.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::packwell::testing {
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // path() joined with a relative name.
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Writes a file, creating its folders; sets its modification time when `mtime` is not 0.
+void WriteFile(const std::string& path, const std::string& bytes, int64_t mtime = 0);
+std::string ReadFile(const std::string& path);
+// Every file below `folder` as its relative path ('/'), sorted.
+std::vector<std::string> FilesBelow(const std::string& folder);
+
+// An archive with exactly these entries (raw names; deflated, or stored when `stored`),
+// written by libzip.
+void MakeZip(const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& entries,
+             bool stored = false);
+
+struct StoredEntry {
+  std::string name;  // raw stored bytes
+  int64_t size;
+  int method;  // 0 stored, 8 deflated
+  int64_t mtime;
+};
+// The entries of an archive as libzip reads them; throws when it cannot be opened.
+std::vector<StoredEntry> ReadZip(const std::string& path);
+
+// Runs a shell command line; returns its exit status and puts its standard output in *out.
+int RunCommand(const std::string& command, std::string* out = nullptr);
+// A path quoted for the shell.
+std::string Quote(const std::string& text);
+
+}  // namespace qv::packwell::testing

@@ -1,0 +1,51 @@
+#include "packwell/zip_archive.h"
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+
+namespace qv::packwell {
+namespace {
+
+std::string Describe(std::string_view what, std::string_view path, zip_error_t* error) {
+  return std::string(what) + " '" + platform::AnsiToUtf8Lossy(path) +
+         "': " + zip_error_strerror(error);
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(std::string_view path, int flags) : path_(path) {
+  std::string native;
+  try {
+    native = platform::NativePath(path);
+  } catch (const platform::CodePageError&) {
+    throw ZipError("archive name is not valid text: " + platform::AnsiToUtf8Lossy(path));
+  }
+  int code = 0;
+  zip_ = zip_open(native.c_str(), flags, &code);
+  if (zip_ == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    ZipError failure(Describe("cannot open archive", path, &error));
+    zip_error_fini(&error);
+    throw failure;
+  }
+}
+
+ZipArchive::~ZipArchive() {
+  if (zip_ != nullptr) zip_discard(zip_);
+}
+
+bool ZipArchive::Close() {
+  if (zip_close(zip_) == 0) {
+    zip_ = nullptr;
+    return true;
+  }
+  if (zip_error_code_zip(zip_get_error(zip_)) == ZIP_ER_CANCELLED) return false;
+  throw Error("cannot write archive");
+}
+
+ZipError ZipArchive::Error(std::string_view what) const {
+  return ZipError(Describe(what, path_, zip_get_error(zip_)));
+}
+
+}  // namespace qv::packwell

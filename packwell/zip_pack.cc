@@ -1,0 +1,142 @@
+#include "packwell/zip_pack.h"
+
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "packwell/ansi_text.h"
+#include "packwell/file_search.h"
+#include "packwell/zip_archive.h"
+#include "packwell/zip_name_flags.h"
+#include "packwell/zip_names.h"
+#include "platform/bulk_allocation.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+
+namespace qv::packwell {
+namespace {
+
+constexpr int kDeflateLevel = 6;  // the normal level
+// Attributes as a Unix zip tool records them: a regular file's mode in the high word and the
+// archive bit (plus read-only when the file is) in the low byte.
+constexpr zip_uint32_t kRegularFile = 0100000;
+constexpr zip_uint32_t kDosArchive = 0x20;
+constexpr zip_uint32_t kDosReadOnly = 0x01;
+
+// libzip's report of the whole write as a fraction, turned into the current entry and both
+// percentages. libzip gives every entry an equal share of the fraction.
+struct ProgressState {
+  PackEvents* events;
+  std::vector<std::string> items;  // by entry index
+  bool cancelled = false;
+};
+
+void OnProgress(zip_t*, double fraction, void* data) {
+  auto* state = static_cast<ProgressState*>(data);
+  if (state->items.empty()) return;
+  const double n = static_cast<double>(state->items.size());
+  double position = fraction * n;
+  size_t index = static_cast<size_t>(std::floor(position));
+  if (index >= state->items.size()) index = state->items.size() - 1;
+  const int file = static_cast<int>(std::lround((position - static_cast<double>(index)) * 100));
+  state->events->Progress(RunProgress{state->items[index], file > 100 ? 100 : file,
+                                      static_cast<int>(std::lround(fraction * 100))});
+}
+
+int OnCancel(zip_t*, void* data) {
+  auto* state = static_cast<ProgressState*>(data);
+  if (!state->cancelled) state->cancelled = state->events->Cancelled();
+  return state->cancelled ? 1 : 0;
+}
+
+// The archive's entries by folded name, so that a file replaces the entry of the same name
+// whatever its case.
+using EntryIndex = std::unordered_map<std::string, zip_uint64_t>;
+
+zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& file) {
+  zip_t* za = archive.get();
+  std::string native;
+  try {
+    native = platform::NativePath(file.path);
+  } catch (const platform::CodePageError&) {
+    throw ZipError("file name is not valid text: " + platform::AnsiToUtf8Lossy(file.path));
+  }
+  zip_source_t* source = zip_source_file(za, native.c_str(), 0, -1);
+  if (source == nullptr) throw archive.Error("cannot read '" + file.entry_name + "' for");
+  const zip_flags_t name_flags = ZIP_FL_ENC_RAW;
+  const std::string folded = FoldCase(file.entry_name);
+  zip_int64_t index;
+  if (auto found = entries.find(folded); found != entries.end()) {
+    index = static_cast<zip_int64_t>(found->second);
+    if (zip_file_replace(za, found->second, source, 0) != 0) {
+      zip_source_free(source);
+      throw archive.Error("cannot replace '" + file.entry_name + "' in");
+    }
+    // The stored name takes the spelling of the file that replaced it.
+    zip_file_rename(za, found->second, file.entry_name.c_str(), name_flags);
+  } else {
+    index = zip_file_add(za, file.entry_name.c_str(), source, name_flags);
+    if (index < 0) {
+      zip_source_free(source);
+      throw archive.Error("cannot add '" + file.entry_name + "' to");
+    }
+    entries.emplace(folded, static_cast<zip_uint64_t>(index));
+  }
+  const zip_uint64_t i = static_cast<zip_uint64_t>(index);
+  const bool store = IsStoreOnly(file.entry_name);
+  platform::FileAttributes attributes;
+  const bool read_only = platform::GetFileAttributes(file.path, &attributes) &&
+                         attributes.read_only;
+  const zip_uint32_t mode = kRegularFile | (read_only ? 0444 : 0644);
+  if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                               store ? 0 : kDeflateLevel) != 0 ||
+      zip_file_set_mtime(za, i, static_cast<time_t>(file.modified), 0) != 0 ||
+      zip_file_set_external_attributes(
+          za, i, 0, ZIP_OPSYS_UNIX,
+          (mode << 16) | kDosArchive | (read_only ? kDosReadOnly : 0)) != 0) {
+    throw archive.Error("cannot set up '" + file.entry_name + "' in");
+  }
+  return i;
+}
+
+std::string StoredName(zip_t* za, zip_uint64_t index) {
+  const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+}  // namespace
+
+RunEnd PackArchive(const PackJob& job, PackEvents& events) {
+  const std::vector<FoundFile> files = FindPackFiles(job.patterns, job.subfolders, job.archive);
+  ZipArchive archive(job.archive, ZIP_CREATE);
+  zip_t* za = archive.get();
+  ProgressState state{&events, {}};
+  std::set<std::string> cp936_names;  // added names outside ASCII
+  EntryIndex entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    state.items.push_back(StoredName(za, index));
+    entries.emplace(FoldCase(state.items.back()), index);
+  }
+  for (const FoundFile& file : files) {
+    if (!events.Begin(file.path)) continue;
+    const zip_uint64_t index = AddFile(archive, entries, file);
+    if (index >= state.items.size()) state.items.resize(index + 1);
+    state.items[index] = file.path;
+    for (char c : file.entry_name) {
+      if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
+    }
+  }
+  zip_register_progress_callback_with_state(za, 0.001, OnProgress, nullptr, &state);
+  zip_register_cancel_callback_with_state(za, OnCancel, nullptr, &state);
+  {
+    // libzip sets up a compressor for every entry.
+    const platform::BulkAllocationScope bulk;
+    if (!archive.Close()) return RunEnd::kCancelled;
+  }
+  if (platform::FileExists(job.archive)) ClearUtf8Flags(job.archive, cp936_names);
+  events.MoveBegin();
+  return RunEnd::kDone;
+}
+
+}  // namespace qv::packwell

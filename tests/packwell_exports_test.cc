@@ -1,0 +1,367 @@
+// Packwell's exports through the host emulator: the header-prefixed project files on their
+// main paths and their errors, the frame of every entry point, and the owner window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "packwell/test_support.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/ui_script.h"
+#include "tests/host_emulator/packwell_host.h"
+
+namespace qv::host {
+namespace {
+
+using packwell::testing::FilesBelow;
+using packwell::testing::MakeZip;
+using packwell::testing::ReadFile;
+using packwell::testing::ReadZip;
+using packwell::testing::ScratchFolder;
+using packwell::testing::WriteFile;
+
+// The 54-byte header that the converter writes: zero bytes inside.
+std::string ProjectHeader() {
+  std::string h = std::string("QVRJGCWJ") + '\0' + "9.01" + '\0';
+  for (int i = 0; i < 13; ++i) h += "123";
+  h += '\0';
+  return h;
+}
+
+std::string ProgramFolder() {
+  return platform::WithTrailingSeparator(platform::ParentPath(platform::ExecutablePath()));
+}
+
+std::vector<std::string> Names(const std::string& zip) {
+  std::vector<std::string> names;
+  for (const auto& e : ReadZip(zip)) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the scripted UI recorded of the newest progress window.
+struct WindowRecord {
+  int id = 0;
+  std::vector<std::string> lines;
+  std::string Last(const std::string& key) const {
+    std::string value;
+    const std::string prefix = "set|" + std::to_string(id) + "|" + key + "|";
+    for (const auto& l : lines) {
+      if (l.rfind(prefix, 0) == 0) value = l.substr(prefix.size());
+    }
+    return value;
+  }
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+};
+
+WindowRecord LastWindow() {
+  WindowRecord r;
+  r.lines = platform::ui::Script()->Records();
+  for (const auto& l : r.lines) {
+    if (l.rfind("create|", 0) == 0 && l.size() > 6 && l.substr(l.rfind('|') + 1) == "Tmain") {
+      r.id = std::stoi(l.substr(7));
+    }
+  }
+  return r;
+}
+
+class PackwellExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The calls share the program folder's temporary archives: one test at a time.
+    lock_ = ::open((ProgramFolder() + ".packwell-tests.lock").c_str(), O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(lock_, 0);
+    ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
+    ASSERT_TRUE(platform::ui::SelectUi("script"));
+    platform::ui::Script()->Reset();
+    HeardProgress().clear();
+    // A project folder as the converter leaves it.
+    WriteFile(project_ + "/FileHeadStruc", std::string("\x01\0\0\0", 4));
+    WriteFile(project_ + "/F1/gc1.tmp", std::string(20000, 'g'));
+    WriteFile(project_ + "/F2/gc2.tmp", "second");
+    WriteFile(project_ + "/other.bak", "not listed");
+    expected_ = {project_ + "/FileHeadStruc", project_ + "/F1/gc1.tmp", project_ + "/F2/gc2.tmp"};
+  }
+  void TearDown() override {
+    EXPECT_FALSE(platform::FileExists(ProgramFolder() + "temp.zip"));
+    EXPECT_FALSE(platform::FileExists(ProgramFolder() + "tbftmp.zip"));
+    ::flock(lock_, LOCK_UN);
+    ::close(lock_);
+  }
+
+  // The archive part of a project file.
+  std::string ArchiveOf(const std::string& project_file, size_t header_length) {
+    WriteFile(dir_ / "check.zip", ReadFile(project_file).substr(header_length));
+    return dir_ / "check.zip";
+  }
+
+  // A header-prefixed project file holding `entries`.
+  std::string ProjectFile(const std::vector<std::pair<std::string, std::string>>& entries,
+                          const std::string& header = ProjectHeader()) {
+    MakeZip(dir_ / "made.zip", entries);
+    WriteFile(dir_ / "made.gc", header + ReadFile(dir_ / "made.zip"));
+    return dir_ / "made.gc";
+  }
+
+  // The owner window the library holds between calls, seen through the window of a call that
+  // takes no owner but uses the application's.
+  std::string ApplicationOwner() {
+    auto* fn = packwell_.Export<packwell_fn::zipTBFile>("zipTBFile");
+    EXPECT_EQ(fn(nullptr, -1, nullptr, -1, nullptr, -1), 1);
+    return LastWindow().Last(".Owner");
+  }
+
+  Deliverable packwell_{"Packwell"};
+  PackwellHost host_{packwell_};
+  ScratchFolder dir_;
+  std::string project_ = dir_ / "proj";
+  std::vector<std::string> expected_;
+  int lock_ = -1;
+};
+
+TEST_F(PackwellExportsTest, AllSeventeenAreExported) {
+  for (const std::string& name : PackwellExportNames()) {
+    EXPECT_TRUE(packwell_.HasExport(name)) << name;
+  }
+}
+
+TEST_F(PackwellExportsTest, ZipqvgcFileHiddenWritesHeaderThenArchive) {
+  const std::string header = ProjectHeader();
+  ASSERT_EQ(header.size(), 54u);
+  const std::string out = dir_ / "p.gc";
+  ASSERT_EQ(host_.ZipqvgcFile(77, header, out, project_, "msg", expected_, false, true), 0);
+  const std::string bytes = ReadFile(out);
+  EXPECT_EQ(bytes.substr(0, 54), header);
+  EXPECT_EQ(bytes.substr(54, 4), "PK\x03\x04");
+  // Only the listed files go in.
+  EXPECT_EQ(Names(ArchiveOf(out, 54)),
+            (std::vector<std::string>{"F1/gc1.tmp", "F2/gc2.tmp", "FileHeadStruc"}));
+  EXPECT_EQ(LastWindow().Last(".Owner"), "77");
+  EXPECT_FALSE(LastWindow().Has("show|" + std::to_string(LastWindow().id)));
+}
+
+TEST_F(PackwellExportsTest, ZipqvgcFileShownUsesTheCompactLayout) {
+  const std::string out = dir_ / "p.gc";
+  ASSERT_EQ(host_.ZipqvgcFile(5, "H", out, project_ + "/", platform::Ansi("正在保存"), expected_,
+                              true, true),
+            0);
+  const WindowRecord w = LastWindow();
+  EXPECT_TRUE(w.Has("show|" + std::to_string(w.id)));
+  EXPECT_TRUE(w.Has("hide|" + std::to_string(w.id)));
+  EXPECT_EQ(w.Last("Label5.Caption"), platform::Ansi("正在保存"));
+  EXPECT_EQ(w.Last("Gauge2.Progress"), "100");
+  EXPECT_EQ(Names(ArchiveOf(out, 1)).size(), 3u);
+}
+
+TEST_F(PackwellExportsTest, ZipqvgcFileFailures) {
+  const std::string out = dir_ / "p.gc";
+  WriteFile(out, "the user's project");
+  struct Case {
+    const char* name;
+    Texts expected;
+    const char* notice;  // null: none
+  } cases[] = {
+      {"empty expected list", std::vector<std::string>{}, nullptr},
+      {"null expected list", std::nullopt, nullptr},
+      {"expected file missing", std::vector<std::string>{project_ + "/FileHeadStruc",
+                                                         project_ + "/F3/gone.tmp"},
+       "临时文件%s，压缩文件失败。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ui::Script()->ClearRecords();
+    EXPECT_EQ(host_.ZipqvgcFile(9, "H", out, project_, "m", c.expected, false, true), 1);
+    EXPECT_EQ(ReadFile(out), "the user's project");
+    const auto records = platform::ui::Script()->Records();
+    const bool noticed = std::any_of(records.begin(), records.end(), [](const std::string& l) {
+      return l.rfind("message|", 0) == 0;
+    });
+    EXPECT_EQ(noticed, c.notice != nullptr);
+    if (c.notice != nullptr) {
+      std::string text = platform::Ansi(c.notice);
+      text.replace(text.find("%s"), 2, project_ + "/F3/gone.tmp");
+      EXPECT_TRUE(LastWindow().Has("message|Packwell|" + text + "|ok|1"));
+    }
+  }
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, ZipqvgcFilelistPacksTheListWithoutCheck) {
+  const std::string out = dir_ / "list.gc";
+  ASSERT_EQ(host_.ZipqvgcFilelist(3, "HDR", out, "m", std::vector<std::string>{project_ + "/other.bak"},
+                                   false, 0),
+            0);
+  EXPECT_EQ(ReadFile(out).substr(0, 3), "HDR");
+  EXPECT_EQ(Names(ArchiveOf(out, 3)), std::vector<std::string>{"other.bak"});
+  ASSERT_EQ(host_.ZipqvgcFilelist(3, "HDR", out, "m", expected_, true, 0), 0);
+  EXPECT_EQ(Names(ArchiveOf(out, 3)).size(), 3u);
+  // An output that cannot be written, and a list of which nothing exists.
+  EXPECT_EQ(host_.ZipqvgcFilelist(3, "HDR", dir_ / "no/such/folder/x.gc", "m", expected_, false,
+                                  0),
+            1);
+  EXPECT_EQ(host_.ZipqvgcFilelist(3, "HDR", dir_ / "y.gc", "m",
+                                  std::vector<std::string>{dir_ / "none.txt"}, false, 0),
+            1);
+  EXPECT_FALSE(platform::FileExists(dir_ / "y.gc"));
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, ZipQvGcFileOldAsTheConverterCallsIt) {
+  const std::string out = dir_ / "old.gc";
+  ASSERT_EQ(host_.ZipQvGcFileOld(ProjectHeader(), project_, out, expected_, RecordingProgress()),
+            0);
+  EXPECT_EQ(ReadFile(out).substr(0, 54), ProjectHeader());
+  EXPECT_EQ(Names(ArchiveOf(out, 54)),
+            (std::vector<std::string>{"F1/gc1.tmp", "F2/gc2.tmp", "FileHeadStruc"}));
+  EXPECT_FALSE(platform::FileExists(project_ + "/Temp.Zip"));
+  ASSERT_FALSE(HeardProgress().empty());
+  EXPECT_EQ(HeardProgress().back(), 100.0);
+  EXPECT_EQ(LastWindow().Last(".Owner"), "0");
+
+  EXPECT_EQ(host_.ZipQvGcFileOld(ProjectHeader(), project_, dir_ / "x.gc",
+                                 std::vector<std::string>{}, nullptr),
+            1);
+  EXPECT_EQ(host_.ZipQvGcFileOld(ProjectHeader(), "", dir_ / "x.gc", expected_, nullptr), 1);
+  EXPECT_FALSE(platform::FileExists(dir_ / "x.gc"));
+  EXPECT_FALSE(platform::FileExists(project_ + "/Temp.Zip"));
+}
+
+TEST_F(PackwellExportsTest, UnzipqvgcFileMissingTargetGivesTwo) {
+  const std::string project = ProjectFile({{"a.txt", "a"}});
+  EXPECT_EQ(host_.UnzipqvgcFile(4, project, dir_ / "nowhere", "m", 54, false, std::nullopt,
+                                true, true),
+            2);
+  EXPECT_EQ(host_.UnzipqvgcFile(4, project, "", "m", 54, false, std::nullopt, true, true), 2);
+  EXPECT_EQ(host_.XrUnzipQvgcFile(project, dir_ / "nowhere", 54, nullptr, std::nullopt, true,
+                                  true),
+            2);
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, UnzipqvgcFileEntryListsAndLayouts) {
+  const std::string project =
+      ProjectFile({{"a.txt", "A"}, {"sub/b.txt", "B"}, {"sub/c.gc", "C"}});
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool show;
+    Texts entries;
+    bool keep_folders;
+    V written;
+  } cases[] = {
+      {"shown, empty list: everything", true, V{}, true, {"a.txt", "sub/b.txt", "sub/c.gc"}},
+      {"hidden, empty list: nothing", false, V{}, true, {}},
+      {"hidden, null list: everything", false, std::nullopt, false, {"a.txt", "b.txt", "c.gc"}},
+      {"hidden, given list", false, V{"*.gc"}, true, {"sub/c.gc"}},
+      {"shown, given list", true, V{"B.TXT"}, false, {"b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder target;
+    EXPECT_EQ(host_.UnzipqvgcFile(12, project, target.path(), "m", 54, c.show, c.entries, true,
+                                  c.keep_folders),
+              0);
+    EXPECT_EQ(FilesBelow(target.path()), c.written);
+    EXPECT_EQ(LastWindow().Last(".Owner"), "12");
+  }
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, UnzipqvgcFileHeaderLengthZeroTakesTheWholeFile) {
+  MakeZip(dir_ / "plain.zip", {{"a.txt", "A"}});
+  platform::CreateDirectories(dir_ / "t");
+  EXPECT_EQ(host_.UnzipqvgcFile(1, dir_ / "plain.zip", dir_ / "t", "m", 0, false, std::nullopt,
+                                true, true),
+            0);
+  EXPECT_EQ(FilesBelow(dir_ / "t"), std::vector<std::string>{"a.txt"});
+  // A project file no longer than its header.
+  WriteFile(dir_ / "short.gc", "abc");
+  EXPECT_EQ(host_.UnzipqvgcFile(1, dir_ / "short.gc", dir_ / "t", "m", 3, false, std::nullopt,
+                                true, true),
+            1);
+}
+
+TEST_F(PackwellExportsTest, DamagedAndHostileProjectsFail) {
+  const std::string good = ReadFile(ProjectFile({{"a.txt", std::string(5000, 'a')}}));
+  WriteFile(dir_ / "truncated.gc", good.substr(0, good.size() - 30));
+  ProjectFile({{"ok.txt", "ok"}, {"../../escape.txt", "evil"}});
+  platform::RenameFile(dir_ / "made.gc", dir_ / "slip.gc");
+  for (const char* name : {"truncated.gc", "slip.gc"}) {
+    for (bool show : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (show ? " shown" : " hidden"));
+      ScratchFolder outer;
+      platform::CreateDirectories(outer / "a/b");
+      EXPECT_EQ(host_.UnzipqvgcFile(2, dir_ / name, outer / "a/b", "m", 54, show, std::nullopt,
+                                    true, true),
+                1);
+      EXPECT_TRUE(FilesBelow(outer.path()).empty());
+      if (show) {
+        const WindowRecord w = LastWindow();
+        EXPECT_TRUE(w.Has("hide|" + std::to_string(w.id)));  // the compact window closed
+      }
+    }
+    ScratchFolder outer;
+    platform::CreateDirectories(outer / "a/b");
+    EXPECT_EQ(host_.XrUnzipQvgcFile(dir_ / name, outer / "a/b", 54, nullptr, std::nullopt, true,
+                                    true),
+              1);
+    EXPECT_TRUE(FilesBelow(outer.path()).empty());
+  }
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, XrUnzipQvgcFileReportsProgress) {
+  const std::string project = ProjectFile({{"a.txt", std::string(300000, 'a')}, {"b.txt", "b"}});
+  platform::CreateDirectories(dir_ / "t");
+  ASSERT_EQ(host_.XrUnzipQvgcFile(project, dir_ / "t", 54, RecordingProgress(), std::nullopt,
+                                  true, false),
+            0);
+  EXPECT_EQ(FilesBelow(dir_ / "t"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_FALSE(HeardProgress().empty());
+  EXPECT_EQ(HeardProgress().back(), 100.0);
+  EXPECT_EQ(LastWindow().Last(".Owner"), "0");
+}
+
+TEST_F(PackwellExportsTest, LaterEntryPointsFailInsideTheFrame) {
+  Arena arena;
+  const char* s = arena.String("x");
+  List* list = arena.StringList({"x"});
+  const char16_t* w = arena.Bstr(u"x");
+  const char16_t* const array[] = {w};
+  const char* const strings[] = {s};
+  using namespace packwell_fn;
+  const Deliverable& p = packwell_;
+  EXPECT_EQ(p.Export<qvsZipDIR>("qvsZipDIR")(21, s, s), 1);
+  EXPECT_EQ(p.Export<qvsZipFilesShow>("qvsZipFilesShow")(21, s, list), 1);
+  EXPECT_EQ(p.Export<qvsExtZipFilesShow>("qvsExtZipFilesShow")(21, s, s, 1), 1);
+  EXPECT_EQ(p.Export<qvsZipFile>("qvsZipFile")(21, s, s, 1, 1), 1);
+  EXPECT_EQ(p.Export<qvsZipFileList>("qvsZipFileList")(21, s, list, 1, 0), 1);
+  EXPECT_EQ(p.Export<qvsUnzipFile>("qvsUnzipFile")(21, s, s, 1, list, 1, 0), 1);
+  EXPECT_EQ(p.Export<zipTBFile>("zipTBFile")("h", 0, "f", 0, "o", 0), 1);
+  EXPECT_EQ(p.Export<unzipTBFile>("unzipTBFile")("t", "f", nullptr), 1);
+  EXPECT_EQ(p.Export<ZipQvGcFile_2014>("ZipQvGcFile_2014")(w, w, nullptr, array, 0, nullptr, 0,
+                                                           0, 1),
+            1);
+  EXPECT_EQ(p.Export<UnzipQvgcFile_2014>("UnzipQvgcFile_2014")(w, w, nullptr, array, 0, nullptr,
+                                                               0, 0, 1, 0, 1),
+            1);
+  EXPECT_EQ(p.Export<IZipFileList>("IZipFileList")(s, s, strings, 0, 0, 0), 1);
+  EXPECT_EQ(p.Export<IUnzipFile>("IUnzipFile")(s, s, 0, 1, 0, 1), 1);
+  // Every call made and destroyed its window, and the owner window is back.
+  const auto records = platform::ui::Script()->Records();
+  const auto count = [&](const char* prefix) {
+    return std::count_if(records.begin(), records.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("create|"), 12);
+  EXPECT_EQ(count("destroy|"), 12);
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+}  // namespace
+}  // namespace qv::host
