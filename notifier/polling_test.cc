@@ -2,6 +2,7 @@
 #include "notifier/polling.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include "notifier/stamp.h"
 #include "notifier/test_environment.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace qv::notifier {
 namespace {
@@ -104,6 +106,18 @@ TEST(StampTest, FormatsAndReadsStamps) {
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(StoredStamp(c.stored), c.compared);
   }
+}
+
+TEST(StampTest, ServerTimesAreRenderedInTheComputersTimeZone) {
+  SystemEnvironment system;
+  const int64_t moment = 1704164645;  // 2024-01-02 03:04:05 UTC
+  {
+    qv::testing::ScopedEnv zone("TZ", "CST-8");  // eight hours ahead of UTC, no summer time
+    tzset();
+    EXPECT_EQ(FormatStamp(system.LocalTimeOf(moment)), "2024-01-02 11:04:05");
+    EXPECT_EQ(FormatStamp(system.LocalTimeOf(moment - 11 * 3600 - 4 * 60 - 5)), "2024-01-02");
+  }
+  tzset();
 }
 
 TEST_F(PollingTest, FirstStartDownloadsTwiceThenOnlyWhenTheFileChanges) {
