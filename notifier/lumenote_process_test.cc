@@ -56,6 +56,7 @@ class Child {
     }
   }
   bool Running() { return !WaitExit(0ms).has_value(); }
+  bool Signal(int signal_number) { return pid_ > 0 && ::kill(pid_, signal_number) == 0; }
 
  private:
   pid_t pid_;
@@ -188,6 +189,17 @@ TEST_F(LumenoteProcessTest, HostCheckEndsTheProcessOnlyWhileTheHostIsGone) {
   host.reset();
   ASSERT_TRUE(Post(kHostCheckMessage));
   EXPECT_EQ(first.WaitExit(5000ms), 0);
+}
+
+TEST_F(LumenoteProcessTest, ARequestToEndFromOutsideEndsWithCodeZero) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    Child& running = Start({"-A"});
+    ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
+    ASSERT_TRUE(running.Signal(signal_number));
+    EXPECT_EQ(running.WaitExit(5000ms), 0);
+    platform::DeleteFile(MsgHtml());
+  }
 }
 
 TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {

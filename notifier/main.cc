@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/os_error.h"
+#include "platform/termination.h"
 #include "platform/window_messages.h"
 
 #ifndef LUMENOTE_SERVER_BASE
@@ -46,6 +47,9 @@ std::string ServerBase() {
   constexpr std::chrono::milliseconds kUiTurn(50);
   for (;;) {
     try {
+      // A request to end from outside (the session ending) ends the program here, between
+      // two events, where no file is being written; like every ending, with exit code 0.
+      if (qv::platform::TerminationRequested()) env.ExitProcess();
       if (form.Timer1().TakeTick()) form.Timer1Timer();
       const std::chrono::milliseconds wait = std::min(form.Timer1().TimeLeft(kUiTurn), kUiTurn);
       std::optional<qv::platform::WindowMessage> message;
@@ -76,6 +80,11 @@ int main(int argc, char** argv) {
   if (qv::notifier::AlreadyRunning(state.auto_mode, &instance_lock)) return 0;
 
   qv::notifier::SystemEnvironment env;
+  try {
+    qv::platform::WatchTerminationRequests();
+  } catch (const qv::platform::OsError&) {
+    // Unwatched, such a request still ends the program, only not with its own exit code.
+  }
   std::unique_ptr<qv::platform::MessageWindow> messages;
   std::unique_ptr<Tf_qvmsgmainform> form;
   try {
