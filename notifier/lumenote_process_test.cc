@@ -18,6 +18,7 @@
 #include "platform/connectivity.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
+#include "platform/os_error.h"
 #include "platform/window_messages.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_env.h"
@@ -214,8 +215,14 @@ TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
   auto host = platform::AcquireNamedLock(kHostLock);
   Child& first = Start({"-A"}, server.base());
   const std::string fetched = program_dir_ + "/update/NewMsg.xml";
-  EXPECT_TRUE(WaitFor(
-      [&] { return platform::FileExists(fetched) && platform::ReadWholeFile(fetched) == list; }));
+  // The cycle deletes the file before it writes it anew, so it may vanish between two looks.
+  EXPECT_TRUE(WaitFor([&] {
+    try {
+      return platform::ReadWholeFile(fetched) == list;
+    } catch (const platform::OsError&) {
+      return false;
+    }
+  }));
   EXPECT_TRUE(first.Running());
 
   host.reset();  // the next message finds the estimating program gone
