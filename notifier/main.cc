@@ -72,6 +72,11 @@ std::string ServerBase() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    qv::platform::WatchTerminationRequests();
+  } catch (const qv::platform::OsError&) {
+    // Unwatched, such a request still ends the program, only not with its own exit code.
+  }
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   qv::notifier::AppState state;
   state.auto_mode = qv::notifier::ParseAutoMode(arguments);
@@ -80,11 +85,6 @@ int main(int argc, char** argv) {
   if (qv::notifier::AlreadyRunning(state.auto_mode, &instance_lock)) return 0;
 
   qv::notifier::SystemEnvironment env;
-  try {
-    qv::platform::WatchTerminationRequests();
-  } catch (const qv::platform::OsError&) {
-    // Unwatched, such a request still ends the program, only not with its own exit code.
-  }
   std::unique_ptr<qv::platform::MessageWindow> messages;
   std::unique_ptr<Tf_qvmsgmainform> form;
   try {
