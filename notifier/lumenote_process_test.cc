@@ -18,6 +18,7 @@
 #include "platform/connectivity.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
+#include "platform/os_error.h"
 #include "platform/window_messages.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_env.h"
@@ -56,6 +57,7 @@ class Child {
     }
   }
   bool Running() { return !WaitExit(0ms).has_value(); }
+  bool Signal(int signal_number) { return pid_ > 0 && ::kill(pid_, signal_number) == 0; }
 
  private:
   pid_t pid_;
@@ -190,6 +192,17 @@ TEST_F(LumenoteProcessTest, HostCheckEndsTheProcessOnlyWhileTheHostIsGone) {
   EXPECT_EQ(first.WaitExit(5000ms), 0);
 }
 
+TEST_F(LumenoteProcessTest, ARequestToEndFromOutsideEndsWithCodeZero) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    Child& running = Start({"-A"});
+    ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
+    ASSERT_TRUE(running.Signal(signal_number));
+    EXPECT_EQ(running.WaitExit(5000ms), 0);
+    platform::DeleteFile(MsgHtml());
+  }
+}
+
 TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
   if (!platform::NetworkConnected()) GTEST_SKIP() << "no network interface: the cycle ends offline";
   const std::string list =
@@ -202,8 +215,14 @@ TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
   auto host = platform::AcquireNamedLock(kHostLock);
   Child& first = Start({"-A"}, server.base());
   const std::string fetched = program_dir_ + "/update/NewMsg.xml";
-  EXPECT_TRUE(WaitFor(
-      [&] { return platform::FileExists(fetched) && platform::ReadWholeFile(fetched) == list; }));
+  // The cycle deletes the file before it writes it anew, so it may vanish between two looks.
+  EXPECT_TRUE(WaitFor([&] {
+    try {
+      return platform::ReadWholeFile(fetched) == list;
+    } catch (const platform::OsError&) {
+      return false;
+    }
+  }));
   EXPECT_TRUE(first.Running());
 
   host.reset();  // the next message finds the estimating program gone

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/os_error.h"
+#include "platform/termination.h"
 #include "platform/window_messages.h"
 
 #ifndef LUMENOTE_SERVER_BASE
@@ -46,6 +47,9 @@ std::string ServerBase() {
   constexpr std::chrono::milliseconds kUiTurn(50);
   for (;;) {
     try {
+      // A request to end from outside (the session ending) ends the program here, between
+      // two events, where no file is being written; like every ending, with exit code 0.
+      if (qv::platform::TerminationRequested()) env.ExitProcess();
       if (form.Timer1().TakeTick()) form.Timer1Timer();
       const std::chrono::milliseconds wait = std::min(form.Timer1().TimeLeft(kUiTurn), kUiTurn);
       std::optional<qv::platform::WindowMessage> message;
@@ -68,6 +72,11 @@ std::string ServerBase() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    qv::platform::WatchTerminationRequests();
+  } catch (const qv::platform::OsError&) {
+    // Unwatched, such a request still ends the program, only not with its own exit code.
+  }
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   qv::notifier::AppState state;
   state.auto_mode = qv::notifier::ParseAutoMode(arguments);

@@ -147,6 +147,22 @@ TEST_F(MainFormTest, LinksSharingAKeyShowTheirOwnPageWithTheLaterData) {
   EXPECT_NE(Kept().find("MsgAddress=\"http://a/n.htm\""), std::string::npos);
 }
 
+TEST_F(MainFormTest, LongSectionValuesComeBackCutTo2047Bytes) {
+  std::string chinese;
+  for (int i = 0; i < 1500; ++i) chinese += platform::Ansi("中");
+  Write(paths().html_cfg_ini, "[long.htm]\r\nmsgid=5\r\nmsgtitle=" + std::string(3000, 'x') +
+                                  "\r\nmsgconent=" + chinese + "\r\n");
+  auto form = Form(false);
+  Click(*form, "http://h/long.htm");
+  Tf_msginfo* popup = form->popups().open();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->FTitle, std::string(2047, 'x'));
+  // 2047 bytes would end in half a character: the cut keeps whole characters.
+  EXPECT_EQ(popup->FContent, chinese.substr(0, 2046));
+  Send(popup->window_id(), "WebBrowser", "DocumentComplete", "4");
+  EXPECT_NE(Kept().find("MsgValue=\"" + std::string(2047, 'x') + "\""), std::string::npos);
+}
+
 TEST_F(MainFormTest, RecordedOnlyOnceTheDocumentIsComplete) {
   WriteFetched(kTwo);
   auto form = Form(false);

@@ -24,6 +24,24 @@ MsgListPaths ListPaths(const NotifierPaths& paths) {
   return MsgListPaths{paths.new_msg_xml, paths.msg_list_xml};
 }
 
+// A value of a message's section in Htmlcfg.ini as the pop-up reads it: through a buffer of
+// 2048 bytes, so at most 2047 bytes come back. The cut never splits a two-byte CP936
+// character, so the value stays text that the kept list can record.
+std::string ReadSectionValue(const IniFile& ini, const std::string& section, const char* key) {
+  constexpr size_t kMaxValueBytes = 2047;
+  std::string value = ini.ReadString(section, key, "");
+  if (value.size() <= kMaxValueBytes) return value;
+  size_t end = 0;
+  while (end < kMaxValueBytes) {
+    const auto lead = static_cast<unsigned char>(value[end]);
+    const size_t width = lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+    if (end + width > kMaxValueBytes) break;
+    end += width;
+  }
+  value.resize(end);
+  return value;
+}
+
 }  // namespace
 
 std::string SafePageAddress(const std::string& address) {
@@ -126,10 +144,10 @@ void MsgInfoPopups::OpenFromLink(const std::string& link) {
   const std::string key = PageKey(link);
   const IniFile html_cfg(paths_.html_cfg_ini);
   MsgRecord message;
-  message.title = html_cfg.ReadString(key, kHtmlMsgTitle, "");
-  message.id = html_cfg.ReadString(key, kHtmlMsgId, "");
-  message.content = html_cfg.ReadString(key, kHtmlMsgContent, "");
-  message.valid_date = html_cfg.ReadString(key, kHtmlMsgValid, "");
+  message.title = ReadSectionValue(html_cfg, key, kHtmlMsgTitle);
+  message.id = ReadSectionValue(html_cfg, key, kHtmlMsgId);
+  message.content = ReadSectionValue(html_cfg, key, kHtmlMsgContent);
+  message.valid_date = ReadSectionValue(html_cfg, key, kHtmlMsgValid);
   message.address = link;
   Open(message, link);
 }

@@ -2,6 +2,7 @@
 #include "notifier/polling.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include "notifier/stamp.h"
 #include "notifier/test_environment.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace qv::notifier {
 namespace {
@@ -29,6 +31,8 @@ class MessageServer {
       std::lock_guard<std::mutex> lock(mutex_);
       if (request.method == "HEAD") ++heads;
       if (request.method == "GET") ++gets;
+      last_request_ = request.version + "|" + request.get_header_value("Accept") + "|" +
+                      request.get_header_value("User-Agent");
       if (refuse_head && request.method == "HEAD") {
         response.status = 405;
         return httplib::Server::HandlerResponse::Handled;
@@ -52,6 +56,11 @@ class MessageServer {
     released_.notify_all();
   }
   std::string base() const { return http_.base(); }
+  // "version|Accept|User-Agent" of the last request.
+  std::string LastRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_request_;
+  }
 
   std::string body = kList;
   std::string last_modified = "Tue, 02 Jan 2024 03:04:05 GMT";
@@ -63,6 +72,7 @@ class MessageServer {
  private:
   std::mutex mutex_;
   std::condition_variable released_;
+  std::string last_request_;
   qv::testing::LocalHttpServer http_;
 };
 
@@ -98,6 +108,18 @@ TEST(StampTest, FormatsAndReadsStamps) {
   }
 }
 
+TEST(StampTest, ServerTimesAreRenderedInTheComputersTimeZone) {
+  SystemEnvironment system;
+  const int64_t moment = 1704164645;  // 2024-01-02 03:04:05 UTC
+  {
+    qv::testing::ScopedEnv zone("TZ", "CST-8");  // eight hours ahead of UTC, no summer time
+    tzset();
+    EXPECT_EQ(FormatStamp(system.LocalTimeOf(moment)), "2024-01-02 11:04:05");
+    EXPECT_EQ(FormatStamp(system.LocalTimeOf(moment - 11 * 3600 - 4 * 60 - 5)), "2024-01-02");
+  }
+  tzset();
+}
+
 TEST_F(PollingTest, FirstStartDownloadsTwiceThenOnlyWhenTheFileChanges) {
   state_.auto_mode = false;
   Tf_qvmsgmainform form(env_, state_, {server_.base()});
@@ -128,6 +150,13 @@ TEST_F(PollingTest, FirstStartDownloadsTwiceThenOnlyWhenTheFileChanges) {
   EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-03");
   // The user-mode show step rebuilt the page from the download.
   EXPECT_NE(Read(paths().msg_html).find("a1.htm"), std::string::npos);
+}
+
+TEST_F(PollingTest, RequestsCarryTheClientDefaults) {
+  EXPECT_TRUE(Refresh());
+  ASSERT_EQ(server_.gets, 1);
+  EXPECT_EQ(server_.LastRequest(),
+            "HTTP/1.1|text/html, */*|Mozilla/3.0 (compatible; Indy Library)");
 }
 
 TEST_F(PollingTest, UnchangedLastModifiedMakesNoGet) {

@@ -48,7 +48,7 @@ class ConsoleWindow : public Window {
 
   void Set(std::string_view control, std::string_view property,
            std::string_view value) override {
-    if (property == "Position" || property == "Progress") {
+    if (property == "Progress") {
       percent_ = std::atoi(std::string(value).c_str());
       Draw();
     } else if (property == "Caption" && control.empty()) {
