@@ -55,7 +55,9 @@ using EventHandler = std::function<void(const Event&)>;
 
 // A top-level window of a component. It is created hidden; its controls are addressed by name
 // and their state is a set of text properties ("Caption", "Visible", "Position", "Left", ...),
-// which the backend draws. Windows hold no logic: the forms that own them do.
+// which the backend draws; a gauge's percentage is its "Progress" property (0 to 100), the
+// one property the console backend draws, as a bar. Windows hold no logic: the forms that own
+// them do.
 class Window {
  public:
   virtual ~Window() = default;
