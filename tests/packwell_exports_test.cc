@@ -253,18 +253,21 @@ TEST_F(PackwellExportsTest, UnzipqvgcFileEntryListsAndLayouts) {
     Texts entries;
     bool keep_folders;
     V written;
+    bool subfolders = true;
   } cases[] = {
       {"shown, empty list: everything", true, V{}, true, {"a.txt", "sub/b.txt", "sub/c.gc"}},
       {"hidden, empty list: nothing", false, V{}, true, {}},
       {"hidden, null list: everything", false, std::nullopt, false, {"a.txt", "b.txt", "c.gc"}},
+      {"hidden, null list, no subfolders", false, std::nullopt, true, {"a.txt"}, false},
+      {"shown, empty list, no subfolders", true, V{}, true, {"a.txt"}, false},
       {"hidden, given list", false, V{"*.gc"}, true, {"sub/c.gc"}},
       {"shown, given list", true, V{"B.TXT"}, false, {"b.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder target;
-    EXPECT_EQ(host_.UnzipqvgcFile(12, project, target.path(), "m", 54, c.show, c.entries, true,
-                                  c.keep_folders),
+    EXPECT_EQ(host_.UnzipqvgcFile(12, project, target.path(), "m", 54, c.show, c.entries,
+                                  c.subfolders, c.keep_folders),
               0);
     EXPECT_EQ(FilesBelow(target.path()), c.written);
     EXPECT_EQ(LastWindow().Last(".Owner"), "12");
