@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
@@ -315,6 +316,35 @@ TEST_F(PackwellExportsTest, DamagedAndHostileProjectsFail) {
               1);
     EXPECT_TRUE(FilesBelow(outer.path()).empty());
   }
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, NullAndHostileArgumentsFailCleanly) {
+  using namespace packwell_fn;
+  const Deliverable& p = packwell_;
+  const std::string project = ProjectFile({{"a.txt", "a"}});
+  platform::CreateDirectories(dir_ / "t");
+  const std::string target = dir_ / "t";
+  EXPECT_EQ(p.Export<zipqvgcFile>("zipqvgcFile")(0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  0, 1),
+            1);
+  EXPECT_EQ(p.Export<zipqvgcFilelist>("zipqvgcFilelist")(0, nullptr, nullptr, nullptr, nullptr,
+                                                          0, 0),
+            1);
+  EXPECT_EQ(p.Export<ZipQvGcFile_Old>("ZipQvGcFile_Old")(nullptr, nullptr, nullptr, nullptr,
+                                                          nullptr),
+            1);
+  auto* unzip = p.Export<unzipqvgcFile>("unzipqvgcFile");
+  auto* xr = p.Export<Xr_UnzipQvgcFile>("Xr_UnzipQvgcFile");
+  EXPECT_EQ(unzip(0, nullptr, nullptr, nullptr, 0, 0, nullptr, 1, 0, 1), 2);
+  EXPECT_EQ(xr(0, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, 0, 1), 2);
+  EXPECT_EQ(unzip(0, nullptr, target.c_str(), nullptr, 0, 0, nullptr, 1, 0, 1), 1);
+  for (int32_t length : {-1, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(unzip(0, project.c_str(), target.c_str(), nullptr, length, 0, nullptr, 1, 0, 1), 1);
+    EXPECT_EQ(xr(0, project.c_str(), target.c_str(), 0, length, nullptr, nullptr, 1, 0, 1), 1);
+  }
+  EXPECT_TRUE(FilesBelow(target).empty());
   EXPECT_EQ(ApplicationOwner(), "0");
 }
 
