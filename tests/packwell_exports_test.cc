@@ -344,6 +344,12 @@ TEST_F(PackwellExportsTest, NullAndHostileArgumentsFailCleanly) {
     EXPECT_EQ(unzip(0, project.c_str(), target.c_str(), nullptr, length, 0, nullptr, 1, 0, 1), 1);
     EXPECT_EQ(xr(0, project.c_str(), target.c_str(), 0, length, nullptr, nullptr, 1, 0, 1), 1);
   }
+  // Only a flag's low byte counts: 0x100 keeps the window hidden, and a hidden call with an
+  // empty entry list writes nothing.
+  Arena arena;
+  EXPECT_EQ(unzip(0, project.c_str(), target.c_str(), nullptr, 54, 0x100, arena.StringList({}),
+                  1, 0, 1),
+            0);
   EXPECT_TRUE(FilesBelow(target).empty());
   EXPECT_EQ(ApplicationOwner(), "0");
 }
