@@ -396,8 +396,10 @@ int Tmain::RunUnpack(const std::string& archive, const std::string& target,
 int Tmain::Unpack(const std::string& archive, const std::string& target, bool subfolders,
                   const std::vector<std::string>* entries) {
   timer_enabled_ = false;
-  std::optional<std::vector<std::string>> patterns;
-  if (entries != nullptr) patterns = *entries;
+  // Without a list the run takes "*.*", which, like any pattern without a folder, reaches
+  // into stored folders only when subfolder matching is on.
+  std::optional<std::vector<std::string>> patterns =
+      entries != nullptr ? *entries : std::vector<std::string>{"*.*"};
   Outcome = RunUnpack(archive, target, std::move(patterns), subfolders, KeepFolders);
   CloseIfCompact();
   return Outcome;

@@ -68,7 +68,8 @@ class Tmain : private PackEvents, private UnpackEvents {
   int PackList(const std::string& archive, const std::vector<std::string>& files,
                int32_t keep_existing);
   int PackListAsked(const std::string& archive, const std::vector<std::string>& files);
-  // `entries`: null takes every entry, an empty list none.
+  // `entries`: null takes "*.*" (every entry with subfolder matching on, those stored without
+  // a folder with it off), an empty list none.
   int Unpack(const std::string& archive, const std::string& target, bool subfolders,
              const std::vector<std::string>* entries);
   int UnpackAllAsked(const std::string& archive, const std::string& target);

@@ -191,8 +191,8 @@ TEST_F(UnpackTest, PatternsFoldersAndLists) {
   } cases[] = {
       {"all, stored folders", std::nullopt, true, true, {"a.txt", "sub/b.txt", "sub/deep/c.TXT"}},
       {"all, flat", std::nullopt, true, false, {"a.txt", "b.txt", "c.TXT"}},
-      {"all without subfolder matching", std::nullopt, false, true,
-       {"a.txt", "sub/b.txt", "sub/deep/c.TXT"}},
+      {"all without subfolder matching: no stored folder", std::nullopt, false, true,
+       {"a.txt"}},
       {"empty list", List{}, true, true, {}},
       {"mask without subfolders", List{"*.txt"}, false, true, {"a.txt"}},
       {"mask with subfolders", List{"*.txt"}, true, true, {"a.txt", "sub/b.txt", "sub/deep/c.TXT"}},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
@@ -253,18 +254,21 @@ TEST_F(PackwellExportsTest, UnzipqvgcFileEntryListsAndLayouts) {
     Texts entries;
     bool keep_folders;
     V written;
+    bool subfolders = true;
   } cases[] = {
       {"shown, empty list: everything", true, V{}, true, {"a.txt", "sub/b.txt", "sub/c.gc"}},
       {"hidden, empty list: nothing", false, V{}, true, {}},
       {"hidden, null list: everything", false, std::nullopt, false, {"a.txt", "b.txt", "c.gc"}},
+      {"hidden, null list, no subfolders", false, std::nullopt, true, {"a.txt"}, false},
+      {"shown, empty list, no subfolders", true, V{}, true, {"a.txt"}, false},
       {"hidden, given list", false, V{"*.gc"}, true, {"sub/c.gc"}},
       {"shown, given list", true, V{"B.TXT"}, false, {"b.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder target;
-    EXPECT_EQ(host_.UnzipqvgcFile(12, project, target.path(), "m", 54, c.show, c.entries, true,
-                                  c.keep_folders),
+    EXPECT_EQ(host_.UnzipqvgcFile(12, project, target.path(), "m", 54, c.show, c.entries,
+                                  c.subfolders, c.keep_folders),
               0);
     EXPECT_EQ(FilesBelow(target.path()), c.written);
     EXPECT_EQ(LastWindow().Last(".Owner"), "12");
@@ -312,6 +316,41 @@ TEST_F(PackwellExportsTest, DamagedAndHostileProjectsFail) {
               1);
     EXPECT_TRUE(FilesBelow(outer.path()).empty());
   }
+  EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+TEST_F(PackwellExportsTest, NullAndHostileArgumentsFailCleanly) {
+  using namespace packwell_fn;
+  const Deliverable& p = packwell_;
+  const std::string project = ProjectFile({{"a.txt", "a"}});
+  platform::CreateDirectories(dir_ / "t");
+  const std::string target = dir_ / "t";
+  EXPECT_EQ(p.Export<zipqvgcFile>("zipqvgcFile")(0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  0, 1),
+            1);
+  EXPECT_EQ(p.Export<zipqvgcFilelist>("zipqvgcFilelist")(0, nullptr, nullptr, nullptr, nullptr,
+                                                          0, 0),
+            1);
+  EXPECT_EQ(p.Export<ZipQvGcFile_Old>("ZipQvGcFile_Old")(nullptr, nullptr, nullptr, nullptr,
+                                                          nullptr),
+            1);
+  auto* unzip = p.Export<unzipqvgcFile>("unzipqvgcFile");
+  auto* xr = p.Export<Xr_UnzipQvgcFile>("Xr_UnzipQvgcFile");
+  EXPECT_EQ(unzip(0, nullptr, nullptr, nullptr, 0, 0, nullptr, 1, 0, 1), 2);
+  EXPECT_EQ(xr(0, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, 0, 1), 2);
+  EXPECT_EQ(unzip(0, nullptr, target.c_str(), nullptr, 0, 0, nullptr, 1, 0, 1), 1);
+  for (int32_t length : {-1, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(unzip(0, project.c_str(), target.c_str(), nullptr, length, 0, nullptr, 1, 0, 1), 1);
+    EXPECT_EQ(xr(0, project.c_str(), target.c_str(), 0, length, nullptr, nullptr, 1, 0, 1), 1);
+  }
+  // Only a flag's low byte counts: 0x100 keeps the window hidden, and a hidden call with an
+  // empty entry list writes nothing.
+  Arena arena;
+  EXPECT_EQ(unzip(0, project.c_str(), target.c_str(), nullptr, 54, 0x100, arena.StringList({}),
+                  1, 0, 1),
+            0);
+  EXPECT_TRUE(FilesBelow(target).empty());
   EXPECT_EQ(ApplicationOwner(), "0");
 }
 
