@@ -26,6 +26,9 @@ class FileReader {
   void Seek(int64_t offset);
   // Reads up to `capacity` bytes; returns how many were read, 0 at the end of the file.
   size_t Read(char* buffer, size_t capacity);
+  // Reads up to `capacity` bytes at `offset` without moving the read position; returns how
+  // many were read, 0 at or past the end of the file.
+  size_t ReadAt(int64_t offset, char* buffer, size_t capacity);
 
  private:
   friend int64_t CopyStream(FileReader&, class FileWriter&, int64_t, size_t);

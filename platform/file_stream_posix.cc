@@ -55,6 +55,14 @@ size_t FileReader::Read(char* buffer, size_t capacity) {
   }
 }
 
+size_t FileReader::ReadAt(int64_t offset, char* buffer, size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw LastOsError("read", path_);
+  }
+}
+
 FileWriter::FileWriter(std::string_view path, Target target) : path_(path) {
   const std::string native = NativeForStream(path, "write");
   if (target == Target::kNewFile) {
