@@ -179,9 +179,10 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
       events.Progress(RunProgress{s.output, Percent(written, s.size), Percent(done + written, total)});
       if (events.Cancelled()) return RunEnd::kCancelled;
     }
+    // Set on the open file: a rename keeps it, and no second path lookup is needed.
+    if (s.mtime != 0) writer.SetModificationTime(s.mtime);
     writer.Commit();
     done += s.size;
-    if (s.mtime != 0) platform::SetModificationTime(s.output, s.mtime);
     if (s.read_only) platform::SetReadOnly(s.output);
   }
   return RunEnd::kDone;

@@ -52,6 +52,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
 
   void Write(const char* data, size_t size);
+  // Gives the file its last-modified (and last-access) time, in seconds since 1970 UTC; call
+  // it after the last Write. False when the OS refuses.
+  bool SetModificationTime(int64_t unix_seconds);
   // Flushes, closes and renames the file into place.
   void Commit();
 

@@ -92,6 +92,13 @@ void FileWriter::Write(const char* data, size_t size) {
   }
 }
 
+bool FileWriter::SetModificationTime(int64_t unix_seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return ::futimens(fd_, times) == 0;
+}
+
 void FileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
