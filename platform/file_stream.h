@@ -47,6 +47,9 @@ class FileWriter {
  public:
   enum class Target { kReplace, kNewFile };
   explicit FileWriter(std::string_view path, Target target = Target::kReplace);
+  // A kNewFile writer, or null when something of that name exists already: one call both
+  // tests for the name and creates the file. Throws OsError for any other failure.
+  static std::unique_ptr<FileWriter> TryCreateNew(std::string_view path);
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
@@ -59,6 +62,8 @@ class FileWriter {
   void Commit();
 
  private:
+  struct Absent {};
+  FileWriter(std::string_view path, Absent);
   friend int64_t CopyStream(FileReader&, FileWriter&, int64_t, size_t);
   std::string path_;
   std::string temp_native_;  // the file being written until Commit()

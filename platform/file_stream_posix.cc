@@ -75,6 +75,21 @@ FileWriter::FileWriter(std::string_view path, Target target) : path_(path) {
   if (fd_ < 0) throw LastOsError("create", path_);
 }
 
+FileWriter::FileWriter(std::string_view path, Absent) : path_(path) {
+  temp_native_ = NativeForStream(path, "write");
+  fd_ = ::open(temp_native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    temp_native_.clear();  // not ours: the destructor must leave it alone
+    if (errno != EEXIST) throw LastOsError("create", path_);
+  }
+}
+
+std::unique_ptr<FileWriter> FileWriter::TryCreateNew(std::string_view path) {
+  std::unique_ptr<FileWriter> writer(new FileWriter(path, Absent{}));
+  if (writer->fd_ < 0) return nullptr;
+  return writer;
+}
+
 FileWriter::~FileWriter() {
   if (fd_ >= 0) ::close(fd_);
   if (!temp_native_.empty()) ::unlink(temp_native_.c_str());
