@@ -1,7 +1,9 @@
 #include "packwell/zip_archive.h"
 
+#include "packwell/zip_read_source.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/os_error.h"
 
 namespace qv::packwell {
 namespace {
@@ -20,6 +22,10 @@ ZipArchive::ZipArchive(std::string_view path, int flags) : path_(path) {
   } catch (const platform::CodePageError&) {
     throw ZipError("archive name is not valid text: " + platform::AnsiToUtf8Lossy(path));
   }
+  if (flags == ZIP_RDONLY) {
+    OpenForReading();
+    return;
+  }
   int code = 0;
   zip_ = zip_open(native.c_str(), flags, &code);
   if (zip_ == nullptr) {
@@ -29,6 +35,29 @@ ZipArchive::ZipArchive(std::string_view path, int flags) : path_(path) {
     zip_error_fini(&error);
     throw failure;
   }
+}
+
+void ZipArchive::OpenForReading() {
+  zip_error_t error;
+  zip_source_t* source = nullptr;
+  try {
+    source = OpenBufferedSource(path_);
+  } catch (const platform::OsError& e) {
+    zip_error_init(&error);
+    zip_error_set(&error, ZIP_ER_OPEN, e.code());
+    ZipError failure(Describe("cannot open archive", path_, &error));
+    zip_error_fini(&error);
+    throw failure;
+  }
+  zip_error_init(&error);
+  zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (zip_ == nullptr) {
+    zip_source_free(source);
+    ZipError failure(Describe("cannot open archive", path_, &error));
+    zip_error_fini(&error);
+    throw failure;
+  }
+  zip_error_fini(&error);
 }
 
 ZipArchive::~ZipArchive() {

@@ -13,7 +13,8 @@ namespace qv::packwell {
 
 class ZipArchive {
  public:
-  // Opens the archive at an ANSI path with libzip's open flags. Throws ZipError.
+  // Opens the archive at an ANSI path with libzip's open flags; a read-only archive is read
+  // through one large buffer. Throws ZipError.
   ZipArchive(std::string_view path, int flags);
   // Discards an archive that was not closed: nothing is written.
   ~ZipArchive();
@@ -28,6 +29,7 @@ class ZipArchive {
   ZipError Error(std::string_view what) const;
 
  private:
+  void OpenForReading();
   std::string path_;
   zip_t* zip_ = nullptr;
 };

@@ -151,15 +151,6 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
       done += s.size;
       continue;
     }
-    const bool exists = platform::FileExists(s.output);
-    if (exists) {
-      const ExistingFile answer = events.FileExists(s.output);
-      if (answer == ExistingFile::kCancel) return RunEnd::kCancelled;
-      if (answer == ExistingFile::kSkip) {
-        done += s.size;
-        continue;
-      }
-    }
     const std::string folder = platform::ParentPath(s.output);
     if (folder != made_folder) {
       if (!platform::DirectoryExists(folder) && !platform::CreateDirectories(folder)) {
@@ -167,21 +158,36 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
       }
       made_folder = folder;
     }
+    // Creating the file tells whether the name is taken; only then is it looked at further.
+    std::unique_ptr<platform::FileWriter> writer = platform::FileWriter::TryCreateNew(s.output);
+    if (writer == nullptr && platform::FileExists(s.output)) {
+      const ExistingFile answer = events.FileExists(s.output);
+      if (answer == ExistingFile::kCancel) return RunEnd::kCancelled;
+      if (answer == ExistingFile::kSkip) {
+        done += s.size;
+        continue;
+      }
+      // An existing file is replaced only by a complete one.
+      writer = std::make_unique<platform::FileWriter>(s.output,
+                                                      platform::FileWriter::Target::kReplace);
+    } else if (writer == nullptr) {
+      // Something other than a file has the name: fails as creating it does.
+      writer = std::make_unique<platform::FileWriter>(s.output,
+                                                      platform::FileWriter::Target::kNewFile);
+    }
     EntryFile entry(archive, s.index, s.output);
-    // An existing file is replaced only by a complete one.
-    platform::FileWriter writer(s.output, exists ? platform::FileWriter::Target::kReplace
-                                                 : platform::FileWriter::Target::kNewFile);
     int64_t written = 0;
     events.Progress(RunProgress{s.output, 0, Percent(done, total)});
     while (size_t n = entry.Read(buffer.get(), kChunk)) {
-      writer.Write(buffer.get(), n);
+      writer->Write(buffer.get(), n);
       written += static_cast<int64_t>(n);
       events.Progress(RunProgress{s.output, Percent(written, s.size), Percent(done + written, total)});
       if (events.Cancelled()) return RunEnd::kCancelled;
     }
-    writer.Commit();
+    // Set on the open file: a rename keeps it, and no second path lookup is needed.
+    if (s.mtime != 0) writer->SetModificationTime(s.mtime);
+    writer->Commit();
     done += s.size;
-    if (s.mtime != 0) platform::SetModificationTime(s.output, s.mtime);
     if (s.read_only) platform::SetReadOnly(s.output);
   }
   return RunEnd::kDone;

@@ -26,6 +26,9 @@ class FileReader {
   void Seek(int64_t offset);
   // Reads up to `capacity` bytes; returns how many were read, 0 at the end of the file.
   size_t Read(char* buffer, size_t capacity);
+  // Reads up to `capacity` bytes at `offset` without moving the read position; returns how
+  // many were read, 0 at or past the end of the file.
+  size_t ReadAt(int64_t offset, char* buffer, size_t capacity);
 
  private:
   friend int64_t CopyStream(FileReader&, class FileWriter&, int64_t, size_t);
@@ -44,15 +47,23 @@ class FileWriter {
  public:
   enum class Target { kReplace, kNewFile };
   explicit FileWriter(std::string_view path, Target target = Target::kReplace);
+  // A kNewFile writer, or null when something of that name exists already: one call both
+  // tests for the name and creates the file. Throws OsError for any other failure.
+  static std::unique_ptr<FileWriter> TryCreateNew(std::string_view path);
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
   void Write(const char* data, size_t size);
+  // Gives the file its last-modified (and last-access) time, in seconds since 1970 UTC; call
+  // it after the last Write. False when the OS refuses.
+  bool SetModificationTime(int64_t unix_seconds);
   // Flushes, closes and renames the file into place.
   void Commit();
 
  private:
+  struct Absent {};
+  FileWriter(std::string_view path, Absent);
   friend int64_t CopyStream(FileReader&, FileWriter&, int64_t, size_t);
   std::string path_;
   std::string temp_native_;  // the file being written until Commit()

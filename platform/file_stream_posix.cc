@@ -55,6 +55,14 @@ size_t FileReader::Read(char* buffer, size_t capacity) {
   }
 }
 
+size_t FileReader::ReadAt(int64_t offset, char* buffer, size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw LastOsError("read", path_);
+  }
+}
+
 FileWriter::FileWriter(std::string_view path, Target target) : path_(path) {
   const std::string native = NativeForStream(path, "write");
   if (target == Target::kNewFile) {
@@ -65,6 +73,21 @@ FileWriter::FileWriter(std::string_view path, Target target) : path_(path) {
   }
   fd_ = ::open(temp_native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) throw LastOsError("create", path_);
+}
+
+FileWriter::FileWriter(std::string_view path, Absent) : path_(path) {
+  temp_native_ = NativeForStream(path, "write");
+  fd_ = ::open(temp_native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    temp_native_.clear();  // not ours: the destructor must leave it alone
+    if (errno != EEXIST) throw LastOsError("create", path_);
+  }
+}
+
+std::unique_ptr<FileWriter> FileWriter::TryCreateNew(std::string_view path) {
+  std::unique_ptr<FileWriter> writer(new FileWriter(path, Absent{}));
+  if (writer->fd_ < 0) return nullptr;
+  return writer;
 }
 
 FileWriter::~FileWriter() {
@@ -82,6 +105,13 @@ void FileWriter::Write(const char* data, size_t size) {
     data += n;
     size -= static_cast<size_t>(n);
   }
+}
+
+bool FileWriter::SetModificationTime(int64_t unix_seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return ::futimens(fd_, times) == 0;
 }
 
 void FileWriter::Commit() {

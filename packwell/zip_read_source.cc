@@ -1,0 +1,132 @@
+#include "packwell/zip_read_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "packwell/zip_run.h"
+#include "platform/code_page.h"
+#include "platform/file_stream.h"
+
+namespace qv::packwell {
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+class BufferedSource {
+ public:
+  explicit BufferedSource(std::string_view path)
+      : reader_(path), buffer_(new char[kBufferSize]) {
+    zip_error_init(&error_);
+  }
+  ~BufferedSource() { zip_error_fini(&error_); }
+  BufferedSource(const BufferedSource&) = delete;
+  BufferedSource& operator=(const BufferedSource&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<BufferedSource*>(self)->Handle(data, length, cmd);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        position_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ:
+        return Read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(reader_.size());
+        st->comp_size = st->size;
+        st->comp_method = ZIP_CM_STORE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                     ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(
+            static_cast<zip_uint64_t>(position_), static_cast<zip_uint64_t>(reader_.size()),
+            data, length, &error_);
+        if (to < 0) return -1;
+        position_ = to;
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return position_;
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK,
+                                              ZIP_SOURCE_TELL, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  // Serves the read from the buffer, refilling it with one positioned read when the wanted
+  // bytes are not in it.
+  zip_int64_t Read(char* out, zip_uint64_t length) {
+    zip_int64_t copied = 0;
+    try {
+      while (length > 0 && position_ < reader_.size()) {
+        if (position_ < start_ || position_ >= start_ + filled_) {
+          start_ = position_;
+          filled_ = static_cast<int64_t>(reader_.ReadAt(start_, buffer_.get(), kBufferSize));
+          if (filled_ == 0) break;
+        }
+        const int64_t available = start_ + filled_ - position_;
+        const size_t n = static_cast<size_t>(
+            length < static_cast<zip_uint64_t>(available) ? static_cast<int64_t>(length)
+                                                           : available);
+        std::memcpy(out, buffer_.get() + (position_ - start_), n);
+        out += n;
+        length -= n;
+        position_ += static_cast<int64_t>(n);
+        copied += static_cast<zip_int64_t>(n);
+      }
+    } catch (const platform::OsError& e) {
+      zip_error_set(&error_, ZIP_ER_READ, e.code() != 0 ? e.code() : EIO);
+      return -1;
+    }
+    return copied;
+  }
+
+  platform::FileReader reader_;
+  std::unique_ptr<char[]> buffer_;
+  zip_error_t error_;
+  int64_t position_ = 0;
+  int64_t start_ = 0;   // file offset of the buffer's first byte
+  int64_t filled_ = 0;  // bytes of the buffer that hold file data
+};
+
+}  // namespace
+
+zip_source_t* OpenBufferedSource(std::string_view path) {
+  auto source = std::make_unique<BufferedSource>(path);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* zs = zip_source_function_create(&BufferedSource::Callback, source.get(), &error);
+  if (zs == nullptr) {
+    ZipError failure(std::string("cannot read archive '") + platform::AnsiToUtf8Lossy(path) +
+                     "': " + zip_error_strerror(&error));
+    zip_error_fini(&error);
+    throw failure;
+  }
+  zip_error_fini(&error);
+  source.release();  // freed by the source's FREE command
+  return zs;
+}
+
+}  // namespace qv::packwell
