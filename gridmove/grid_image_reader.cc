@@ -116,12 +116,12 @@ class FilerReader {
         v.text = ShortString();
         break;
       case kTagSet: {
-        v.text = "[";
+        std::string members;
         for (std::string member = ShortString(); !member.empty(); member = ShortString()) {
-          if (v.text.size() > 1) v.text += ", ";
-          v.text += member;
+          if (!members.empty()) members += ", ";
+          members += member;
         }
-        v.text += "]";
+        v.text = '[' + members + ']';
         break;
       }
       default:

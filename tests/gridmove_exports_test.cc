@@ -288,7 +288,7 @@ TEST_F(GridmoveExportsTest, EndZxgcReadsOnlyEntryStringsOneToTwelve) {
   // must not matter.
   char* const unreadable = reinterpret_cast<char*>(uintptr_t{8});
   std::vector<char*> items{unreadable};
-  for (int i = 1; i <= 12; ++i) items.push_back(host_.String("s" + std::to_string(i)));
+  for (int i = 1; i <= 12; ++i) items.push_back(host_.String(std::to_string(i).insert(0, 1, 's')));
   items.push_back(unreadable);
   ASSERT_EQ(host_.EndZxgcItems(dir_, {items.begin(), items.begin() + 12}), 1);  // only 12
   ASSERT_EQ(host_.EndZxgcItems(dir_, items), 0);
