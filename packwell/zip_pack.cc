@@ -9,6 +9,7 @@
 #include "packwell/zip_archive.h"
 #include "packwell/zip_name_flags.h"
 #include "packwell/zip_names.h"
+#include "packwell/zip_read_source.h"
 #include "platform/bulk_allocation.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -55,14 +56,12 @@ using EntryIndex = std::unordered_map<std::string, zip_uint64_t>;
 
 zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& file) {
   zip_t* za = archive.get();
-  std::string native;
   try {
-    native = platform::NativePath(file.path);
+    platform::NativePath(file.path);
   } catch (const platform::CodePageError&) {
     throw ZipError("file name is not valid text: " + platform::AnsiToUtf8Lossy(file.path));
   }
-  zip_source_t* source = zip_source_file(za, native.c_str(), 0, -1);
-  if (source == nullptr) throw archive.Error("cannot read '" + file.entry_name + "' for");
+  zip_source_t* source = PackFileSource(file.path, file.size, file.modified);
   const zip_flags_t name_flags = ZIP_FL_ENC_RAW;
   const std::string folded = FoldCase(file.entry_name);
   zip_int64_t index;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "packwell/zip_run.h"
 #include "platform/code_page.h"
@@ -13,10 +15,18 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
+// Reads a file through one buffer. An archive source opens its file at once and keeps it
+// open; a pack source opens its file only while libzip reads it (a pack adds thousands of
+// files before writing any) and reports the size and time the folder walk found.
 class BufferedSource {
  public:
   explicit BufferedSource(std::string_view path)
-      : reader_(path), buffer_(new char[kBufferSize]) {
+      : path_(path), buffer_(new char[kBufferSize]), capacity_(kBufferSize) {
+    zip_error_init(&error_);
+    reader_.emplace(path);
+  }
+  BufferedSource(std::string_view path, int64_t size, int64_t modified)
+      : path_(path), known_(Known{size, modified}) {
     zip_error_init(&error_);
   }
   ~BufferedSource() { zip_error_fini(&error_); }
@@ -32,16 +42,21 @@ class BufferedSource {
     switch (cmd) {
       case ZIP_SOURCE_OPEN:
         position_ = 0;
-        return 0;
+        return Open();
       case ZIP_SOURCE_READ:
         return Read(static_cast<char*>(data), length);
       case ZIP_SOURCE_CLOSE:
+        if (known_) Release();
         return 0;
       case ZIP_SOURCE_STAT: {
         zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
         if (st == nullptr) return -1;
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(reader_.size());
+        if (known_) {
+          st->mtime = static_cast<time_t>(known_->modified);
+          st->valid |= ZIP_STAT_MTIME;
+        }
+        st->size = static_cast<zip_uint64_t>(known_ ? known_->size : reader_->size());
         st->comp_size = st->size;
         st->comp_method = ZIP_CM_STORE;
         st->encryption_method = ZIP_EM_NONE;
@@ -52,8 +67,12 @@ class BufferedSource {
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&error_, data, length);
       case ZIP_SOURCE_SEEK: {
+        if (!reader_) {
+          zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+          return -1;
+        }
         const zip_int64_t to = zip_source_seek_compute_offset(
-            static_cast<zip_uint64_t>(position_), static_cast<zip_uint64_t>(reader_.size()),
+            static_cast<zip_uint64_t>(position_), static_cast<zip_uint64_t>(reader_->size()),
             data, length, &error_);
         if (to < 0) return -1;
         position_ = to;
@@ -75,15 +94,44 @@ class BufferedSource {
     }
   }
 
+  // Opens the file of a pack source, with a buffer no larger than the file needs.
+  zip_int64_t Open() {
+    if (reader_) return 0;
+    try {
+      reader_.emplace(path_);
+    } catch (const platform::OsError& e) {
+      zip_error_set(&error_, ZIP_ER_OPEN, e.code() != 0 ? e.code() : EIO);
+      return -1;
+    }
+    const int64_t wanted = reader_->size() > 0 ? reader_->size() : 1;
+    capacity_ = wanted < static_cast<int64_t>(kBufferSize) ? static_cast<size_t>(wanted)
+                                                            : kBufferSize;
+    buffer_.reset(new char[capacity_]);
+    start_ = 0;
+    filled_ = 0;
+    return 0;
+  }
+
+  void Release() {
+    reader_.reset();
+    buffer_.reset();
+    start_ = 0;
+    filled_ = 0;
+  }
+
   // Serves the read from the buffer, refilling it with one positioned read when the wanted
   // bytes are not in it.
   zip_int64_t Read(char* out, zip_uint64_t length) {
     zip_int64_t copied = 0;
+    if (!reader_) {
+      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+      return -1;
+    }
     try {
-      while (length > 0 && position_ < reader_.size()) {
+      while (length > 0 && position_ < reader_->size()) {
         if (position_ < start_ || position_ >= start_ + filled_) {
           start_ = position_;
-          filled_ = static_cast<int64_t>(reader_.ReadAt(start_, buffer_.get(), kBufferSize));
+          filled_ = static_cast<int64_t>(reader_->ReadAt(start_, buffer_.get(), capacity_));
           if (filled_ == 0) break;
         }
         const int64_t available = start_ + filled_ - position_;
@@ -103,8 +151,16 @@ class BufferedSource {
     return copied;
   }
 
-  platform::FileReader reader_;
+  struct Known {
+    int64_t size;
+    int64_t modified;
+  };
+
+  std::string path_;
+  std::optional<Known> known_;  // set for a pack source
+  std::optional<platform::FileReader> reader_;
   std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   zip_error_t error_;
   int64_t position_ = 0;
   int64_t start_ = 0;   // file offset of the buffer's first byte
@@ -113,13 +169,14 @@ class BufferedSource {
 
 }  // namespace
 
-zip_source_t* OpenBufferedSource(std::string_view path) {
-  auto source = std::make_unique<BufferedSource>(path);
+namespace {
+
+zip_source_t* MakeSource(std::unique_ptr<BufferedSource> source, std::string_view path) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* zs = zip_source_function_create(&BufferedSource::Callback, source.get(), &error);
   if (zs == nullptr) {
-    ZipError failure(std::string("cannot read archive '") + platform::AnsiToUtf8Lossy(path) +
+    ZipError failure(std::string("cannot read '") + platform::AnsiToUtf8Lossy(path) +
                      "': " + zip_error_strerror(&error));
     zip_error_fini(&error);
     throw failure;
@@ -127,6 +184,16 @@ zip_source_t* OpenBufferedSource(std::string_view path) {
   zip_error_fini(&error);
   source.release();  // freed by the source's FREE command
   return zs;
+}
+
+}  // namespace
+
+zip_source_t* OpenBufferedSource(std::string_view path) {
+  return MakeSource(std::make_unique<BufferedSource>(path), path);
+}
+
+zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified) {
+  return MakeSource(std::make_unique<BufferedSource>(path, size, modified), path);
 }
 
 }  // namespace qv::packwell

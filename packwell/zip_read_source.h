@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace qv::packwell {
@@ -14,5 +15,11 @@ namespace qv::packwell {
 // cannot be opened, ZipError when libzip cannot make the source. The caller owns the source
 // until an archive is opened from it.
 zip_source_t* OpenBufferedSource(std::string_view path);
+
+// A source for a file to pack at an ANSI path, with the size and modification time the folder
+// walk found. The file is opened only while libzip reads it, through a buffer of up to 1 MiB
+// (libzip itself reads a file in pieces of a few KiB). Throws ZipError when libzip cannot make
+// the source.
+zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified);
 
 }  // namespace qv::packwell
