@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "platform/files.h"
@@ -28,6 +29,19 @@ void WriteFile(const std::string& path, const std::string& bytes, int64_t mtime)
   platform::CreateDirectories(platform::ParentPath(path));
   platform::WriteWholeFile(path, bytes);
   if (mtime != 0) platform::SetModificationTime(path, mtime);
+}
+
+std::string NoiseBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string noise(size, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  return noise;
+}
+
+std::string TextLines(size_t size) {
+  std::string text;
+  while (text.size() < size) text += "line of text " + std::to_string(text.size()) + "\n";
+  return text;
 }
 
 std::string ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }

@@ -27,6 +27,10 @@ class ScratchFolder {
 // Writes a file, creating its folders; sets its modification time when `mtime` is not 0.
 void WriteFile(const std::string& path, const std::string& bytes, int64_t mtime = 0);
 std::string ReadFile(const std::string& path);
+// Contents larger than a read buffer: `size` random bytes (fixed seed), and numbered lines of
+// text of at least `size` bytes.
+std::string NoiseBytes(size_t size, unsigned seed);
+std::string TextLines(size_t size);
 // Every file below `folder` as its relative path ('/'), sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
 

@@ -2,7 +2,6 @@
 // archives larger than its read buffer.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "packwell/test_support.h"
 #include "packwell/zip_unpack.h"
@@ -70,11 +69,8 @@ TEST(UnpackArchiveTest, AFolderInTheWayFailsWithoutAQuestion) {
 }
 
 TEST(UnpackArchiveTest, EntriesBeyondTheReadBufferComeOutWhole) {
-  std::mt19937 random(7);
-  std::string noise(3 << 20, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  std::string text;
-  while (text.size() < (2 << 20)) text += "line of text " + std::to_string(text.size()) + "\n";
+  const std::string noise = testing::NoiseBytes(3 << 20, 7);
+  const std::string text = testing::TextLines(2 << 20);
   ScratchFolder dir;
   for (const bool stored : {false, true}) {
     SCOPED_TRACE(stored ? "stored" : "deflated");
