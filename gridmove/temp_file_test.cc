@@ -10,6 +10,7 @@
 #include "gridmove/grid_image_reader.h"
 #include "gridmove/old_form.h"
 #include "platform/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::gridmove {
 namespace {
@@ -48,11 +49,8 @@ TEST(TempFileTest, Layout) {
 class EndZxgcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/gridmove_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
   }
-  void TearDown() override { platform::DeleteTree(root_); }
 
   static std::vector<std::string> EntryStrings(const std::string& file_name) {
     std::vector<std::string> s(13);
@@ -63,6 +61,7 @@ class EndZxgcTest : public ::testing::Test {
     return s;
   }
 
+  qv::testing::ScratchFolder scratch_;
   std::string root_;
   TOldFrm form_;
 };

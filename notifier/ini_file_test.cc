@@ -9,6 +9,7 @@
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
 namespace {
@@ -18,16 +19,14 @@ using platform::Ansi;
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvinifileXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     path_ = root_ + "/cfg.ini";
   }
-  void TearDown() override { platform::DeleteTree(root_); }
 
   void Put(std::string_view bytes) { platform::WriteWholeFile(path_, bytes); }
   std::string Get() { return platform::ReadWholeFile(path_); }
 
+  qv::testing::ScratchFolder scratch_;
   std::string root_;
   std::string path_;
 };

@@ -22,6 +22,7 @@
 #include "platform/window_messages.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -76,9 +77,7 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 5000ms) {
 class LumenoteProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvlumenoteXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     program_dir_ = root_ + "/prog";
     runtime_ = root_ + "/run";
     ASSERT_TRUE(platform::CreateDirectories(program_dir_));
@@ -93,7 +92,6 @@ class LumenoteProcessTest : public ::testing::Test {
   void TearDown() override {
     children_.clear();
     runtime_env_.reset();
-    platform::DeleteTree(root_);
   }
 
   // Starts the program with `arguments`. Its message server is `server`, by default a port
@@ -139,6 +137,7 @@ class LumenoteProcessTest : public ::testing::Test {
     return Post(kHandOverMessage) && WaitFor([this] { return platform::FileExists(MsgHtml()); });
   }
 
+  qv::testing::ScratchFolder scratch_;
   std::string root_, program_dir_, runtime_;
   std::unique_ptr<qv::testing::ScopedEnv> runtime_env_;
   std::vector<std::unique_ptr<Child>> children_;

@@ -11,6 +11,7 @@
 #include "notifier/polling.h"
 #include "notifier/test_environment.h"
 #include "platform/code_page.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
 namespace {
@@ -250,9 +251,8 @@ TEST_F(MainFormTest, OnlyWebAddressesAreShown) {
 }
 
 TEST(InitPathsTest, FindsTheUpdateFolderInAnyCaseOrCreatesIt) {
-  char pattern[] = "/tmp/qvpathsXXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
+  const qv::testing::ScratchFolder scratch;
+  const std::string& root = scratch.path();
   const NotifierPaths created = InitPaths(root + "/a/b");
   EXPECT_EQ(created.app_dir, root + "/a/b/");
   EXPECT_TRUE(platform::DirectoryExists(root + "/a/b/update"));
@@ -262,7 +262,6 @@ TEST(InitPathsTest, FindsTheUpdateFolderInAnyCaseOrCreatesIt) {
   const NotifierPaths found = InitPaths(root + "/c/");
   EXPECT_EQ(found.new_msg_xml, root + "/c/UpDate/NewMsg.xml");
   EXPECT_FALSE(platform::DirectoryExists(root + "/c/update"));
-  platform::DeleteTree(root);
 }
 
 TEST(ParseAutoModeTest, OnlyTheWholeSwitchInAnyCase) {

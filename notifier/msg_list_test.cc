@@ -8,6 +8,7 @@
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
 namespace {
@@ -27,13 +28,10 @@ std::string Msg(std::string_view id, std::string_view title = "t") {
 class MsgListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvmsglistXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     paths_.fetched = root_ + "/NewMsg.xml";
     paths_.kept = root_ + "/MsgList.xml";
   }
-  void TearDown() override { platform::DeleteTree(root_); }
 
   void Fetched(std::string_view body) {
     platform::WriteWholeFile(paths_.fetched, Gb2312List("<msgs>" + std::string(body) + "</msgs>"));
@@ -52,6 +50,7 @@ class MsgListTest : public ::testing::Test {
   }
   std::string Kept() { return platform::ReadWholeFile(paths_.kept); }
 
+  qv::testing::ScratchFolder scratch_;
   std::string root_;
   MsgListPaths paths_;
 };

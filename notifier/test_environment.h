@@ -12,6 +12,7 @@
 #include "notifier/global.h"
 #include "platform/files.h"
 #include "platform/ui_script.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
 
@@ -52,12 +53,9 @@ class NotifierTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::ui::SelectUi("script"));
     platform::ui::Script()->Reset();
-    char pattern[] = "/tmp/qvnotifierXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     state_.paths = InitPaths(root_);
   }
-  void TearDown() override { platform::DeleteTree(root_); }
 
   std::string Read(const std::string& path) const { return platform::ReadWholeFile(path); }
   void Write(const std::string& path, const std::string& bytes) const {
@@ -65,6 +63,7 @@ class NotifierTest : public ::testing::Test {
   }
   const NotifierPaths& paths() const { return state_.paths; }
 
+  qv::testing::ScratchFolder scratch_;
   std::string root_;
   AppState state_;
   TestEnvironment env_;

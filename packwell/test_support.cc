@@ -14,16 +14,7 @@
 
 namespace qv::packwell::testing {
 
-ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/qvpackwellXXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  RunCommand("chmod -R u+w " + Quote(path_) + " 2>/dev/null");
-  platform::DeleteTree(path_);
-}
+ScratchFolder::~ScratchFolder() { RunCommand("chmod -R u+w " + Quote(path()) + " 2>/dev/null"); }
 
 void WriteFile(const std::string& path, const std::string& bytes, int64_t mtime) {
   platform::CreateDirectories(platform::ParentPath(path));

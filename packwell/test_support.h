@@ -7,21 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace qv::packwell::testing {
 
-// A fresh folder under /tmp, removed with everything in it when the object goes.
-class ScratchFolder {
+// A scratch folder that is made writable again before it goes, since tests leave read-only
+// files and folders in it.
+class ScratchFolder : public qv::testing::ScratchFolder {
  public:
-  ScratchFolder();
   ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-  // path() joined with a relative name.
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
 };
 
 // Writes a file, creating its folders; sets its modification time when `mtime` is not 0.

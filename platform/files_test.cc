@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/code_page.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::platform {
 namespace {
@@ -11,11 +12,9 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvfilesXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
   }
-  void TearDown() override { DeleteTree(root_); }
+  qv::testing::ScratchFolder scratch_;
   std::string root_;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/runtime_dir.h"
 #include "platform/window_messages.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::platform {
 namespace {
@@ -22,14 +23,11 @@ namespace {
 class IpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvipcXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     runtime_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", root_);
   }
   void TearDown() override {
     runtime_.reset();
-    DeleteTree(root_);
   }
 
   // The socket of window "Tw" with the caption "标题" (the name is UTF-8 on disk).
@@ -48,6 +46,7 @@ class IpcTest : public ::testing::Test {
     ::close(fd);
   }
 
+  qv::testing::ScratchFolder scratch_;
   std::string root_;
   std::unique_ptr<qv::testing::ScopedEnv> runtime_;
 };

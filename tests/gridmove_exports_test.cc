@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/gridmove_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::host {
 namespace {
@@ -31,11 +32,8 @@ std::vector<std::string> EntryStrings(const std::string& file_name, const std::s
 class GridmoveExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/gridmove_exports_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
+    dir_ = scratch_.path() + "/";
   }
-  void TearDown() override { platform::DeleteTree(dir_); }
 
   // The temporary file written after saving the current grid under `name` alone.
   gridmove::TempFileContents SaveAlone(const std::string& name) {
@@ -50,6 +48,7 @@ class GridmoveExportsTest : public ::testing::Test {
 
   Deliverable lib_{"Gridmove"};
   GridmoveHost host_{lib_};
+  qv::testing::ScratchFolder scratch_;
   std::string dir_;
 };
 
