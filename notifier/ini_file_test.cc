@@ -123,7 +123,7 @@ TEST_F(IniFileTest, WritesKeepEverythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::DeleteFile(path_);
+    platform::RemoveFile(path_);
     if (c.before != nullptr) Put(c.before);
     IniFile ini(path_);
     ini.WriteString(c.section, c.key, c.value);

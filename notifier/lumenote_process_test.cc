@@ -83,8 +83,8 @@ class LumenoteProcessTest : public ::testing::Test {
     ASSERT_TRUE(platform::CreateDirectories(program_dir_));
     ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
     // A copy, not a link: the program finds its folder from its own resolved location.
-    ASSERT_TRUE(platform::CopyFile(LUMENOTE_BINARY, program_dir_ + "/lumenote", false));
-    ASSERT_TRUE(platform::CopyFile(
+    ASSERT_TRUE(platform::CopyFileBytes(LUMENOTE_BINARY, program_dir_ + "/lumenote", false));
+    ASSERT_TRUE(platform::CopyFileBytes(
         QV_PLATFORM_LIBRARY, program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY), false));
     ::chmod((program_dir_ + "/lumenote").c_str(), 0755);
     runtime_env_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_);
@@ -133,7 +133,7 @@ class LumenoteProcessTest : public ::testing::Test {
   // Messages are handled in order: once the hand-over has rebuilt the page, every message
   // posted before it has been handled too.
   bool SyncThroughHandOver() {
-    platform::DeleteFile(MsgHtml());
+    platform::RemoveFile(MsgHtml());
     return Post(kHandOverMessage) && WaitFor([this] { return platform::FileExists(MsgHtml()); });
   }
 
@@ -167,7 +167,7 @@ TEST_F(LumenoteProcessTest, HandOverSwitchesTheFirstCopyToUserMode) {
   EXPECT_TRUE(platform::FileExists(program_dir_ + "/update/NewMsg.xml"));
 
   ASSERT_TRUE(Post(kCloseMessage));  // background mode: ignored
-  platform::DeleteFile(MsgHtml());
+  platform::RemoveFile(MsgHtml());
   EXPECT_EQ(Start({}).WaitExit(5000ms), 0);
   ASSERT_TRUE(WaitFor([this] { return platform::FileExists(MsgHtml()); }));  // list rebuilt
   EXPECT_TRUE(first.Running());
@@ -198,7 +198,7 @@ TEST_F(LumenoteProcessTest, ARequestToEndFromOutsideEndsWithCodeZero) {
     ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
     ASSERT_TRUE(running.Signal(signal_number));
     EXPECT_EQ(running.WaitExit(5000ms), 0);
-    platform::DeleteFile(MsgHtml());
+    platform::RemoveFile(MsgHtml());
   }
 }
 

@@ -11,7 +11,7 @@ Tf_qvmsgmainform::Tf_qvmsgmainform(Environment& env, AppState& state, Options op
       state_(state),
       options_(std::move(options)),
       popups_(env, state.paths, [this] { return state_.auto_mode && window_ != nullptr; }) {
-  window_ = env_.Ui().CreateWindow(kMainFormClass);
+  window_ = env_.Ui().NewWindow(kMainFormClass);
   window_->Set("", "ApplicationTitle", ApplicationTitle());
   window_->Set("", "Caption", MainCaption());
   window_->Set("", "ClientWidth", std::to_string(kClientWidth));

@@ -189,7 +189,7 @@ TEST_F(MainFormTest, ClosingInUserModeOpensNothing) {
   EXPECT_EQ(Prop(id, "WebBrowser", "Navigate"), "");
   EXPECT_EQ(CountRecords("hide|" + std::to_string(id)), 1);
   EXPECT_EQ(CountRecords("destroy|" + std::to_string(id)), 1);
-  EXPECT_EQ(Script()->FindWindow(kMsgInfoFormClass), 0);
+  EXPECT_EQ(Script()->FindFormWindow(kMsgInfoFormClass), 0);
 }
 
 TEST_F(MainFormTest, BackgroundClosesWalkThroughTheUnseenMessages) {

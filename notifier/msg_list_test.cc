@@ -212,7 +212,7 @@ TEST_F(MsgListTest, PruneRemovesRecordsByKey) {
   };
   for (const PruneCase& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::DeleteFile(paths_.kept);
+    platform::RemoveFile(paths_.kept);
     for (const std::string& id : c.recorded) Record(id);
     Fetched(c.fetched);
     PruneMsgList(paths_);
@@ -244,7 +244,7 @@ TEST_F(MsgListTest, PruneWithUnreadableFetchedListLeavesKeptList) {
     EXPECT_THROW(PruneMsgList(paths_), MsgListError);
     EXPECT_EQ(Kept(), before);
   }
-  platform::DeleteFile(paths_.fetched);
+  platform::RemoveFile(paths_.fetched);
   EXPECT_THROW(PruneMsgList(paths_), MsgListError);
   EXPECT_EQ(Kept(), before);
 }

@@ -66,7 +66,7 @@ void ShowErrorBox(platform::ui::Service& ui, const std::exception& error) {
 Tf_msginfo::Tf_msginfo(Environment& env, const NotifierPaths& paths,
                        std::function<void(Tf_msginfo&)> on_close_request)
     : env_(env), paths_(paths), on_close_request_(std::move(on_close_request)) {
-  window_ = env_.Ui().CreateWindow(kMsgInfoFormClass);
+  window_ = env_.Ui().NewWindow(kMsgInfoFormClass);
   window_id_ = window_->id();
   window_->Set("", "ClientWidth", std::to_string(kClientWidth));
   window_->Set("", "ClientHeight", std::to_string(kClientHeight));

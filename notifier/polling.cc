@@ -78,7 +78,7 @@ bool RefreshFetchedList(Environment& env, const NotifierPaths& paths,
   }
   if (!download) return true;
 
-  platform::DeleteFile(paths.new_msg_xml);
+  platform::RemoveFile(paths.new_msg_xml);
   cfg.WriteString(kMsgSection, kBuildTimeKey, server_time);
   cfg.WriteBool(kMsgSection, kStateKey, false);
   cfg.WriteBool(kMsgSection, kRemnantKey, true);

@@ -30,13 +30,13 @@ CallFrame::CallFrame(Environment& env, std::optional<uint32_t> owner) : env_(env
 
 CallFrame::~CallFrame() {
   if (!temporary_archive_.empty() && platform::FileExists(temporary_archive_)) {
-    platform::DeleteFile(temporary_archive_);
+    platform::RemoveFile(temporary_archive_);
   }
   if (window_ != nullptr && g_current_window == window_.get()) g_current_window = nullptr;
   window_.reset();
 }
 
-Tmain& CallFrame::CreateWindow(bool owned_by_application) {
+Tmain& CallFrame::NewWindow(bool owned_by_application) {
   window_ = std::make_unique<Tmain>(env_.ui, owned_by_application ? env_.owner.get() : 0,
                                     env_.timer_interval_ms);
   g_current_window = window_.get();

@@ -40,7 +40,7 @@ class CallFrame {
   CallFrame& operator=(const CallFrame&) = delete;
 
   // Creates the call's window, owned by the application's owner window or by none.
-  Tmain& CreateWindow(bool owned_by_application);
+  Tmain& NewWindow(bool owned_by_application);
   void SetTemporaryArchive(std::string path) { temporary_archive_ = std::move(path); }
   Environment& env() { return env_; }
 

@@ -25,7 +25,7 @@ TEST(CallFrameTest, EveryWayOutPutsTheOwnerBackAndCleansUp) {
     try {
       CallFrame frame(env, 99);
       frame.SetTemporaryArchive(dir / "temp.zip");
-      Tmain& window = frame.CreateWindow(true);
+      Tmain& window = frame.NewWindow(true);
       EXPECT_EQ(CurrentWindow(), &window);
       EXPECT_EQ(owner.get(), 99u);
       if (fail) throw std::runtime_error("a failure inside the call");

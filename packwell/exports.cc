@@ -37,7 +37,7 @@ TextList ReadList(const HostList* list) {
 int32_t NotAvailable(std::optional<WindowHandle> owner, bool owned_by_application) {
   try {
     qv::packwell::CallFrame frame(LibraryEnvironment(), owner);
-    frame.CreateWindow(owned_by_application);
+    frame.NewWindow(owned_by_application);
     return kFailure;
   } catch (...) {
     return kFailure;

@@ -40,7 +40,7 @@ void ShowNotice(std::string_view ansi_text) {
 }
 
 Tmain::Tmain(platform::ui::Service& ui, uint32_t owner, int timer_interval_ms)
-    : ui_(ui), window_(ui.CreateWindow(layout::kFormClass)), timer_interval_ms_(timer_interval_ms) {
+    : ui_(ui), window_(ui.NewWindow(layout::kFormClass)), timer_interval_ms_(timer_interval_ms) {
   platform::ui::Window& w = *window_;
   w.Set("", "Owner", std::to_string(owner));
   w.Set("", "Caption", Ansi(layout::kCaption));
@@ -313,7 +313,7 @@ bool Tmain::ArchiveMayBeReplaced(const std::string& archive) {
   question.icon = platform::ui::Icon::kQuestion;
   question.default_answer = platform::ui::Answer::kNo;
   if (ui_.ShowMessage(question) != platform::ui::Answer::kYes) return false;
-  if (!platform::DeleteFile(archive)) throw platform::LastOsError("delete", archive);
+  if (!platform::RemoveFile(archive)) throw platform::LastOsError("delete", archive);
   return true;
 }
 
@@ -332,7 +332,7 @@ int Tmain::PackFolderRun(const std::string& archive, const std::string& folder,
                          bool subfolders) {
   try {
     const std::string target = WithArchiveExtension(archive);
-    if (platform::FileExists(target) && !platform::DeleteFile(target)) {
+    if (platform::FileExists(target) && !platform::RemoveFile(target)) {
       throw platform::LastOsError("delete", target);
     }
     if (folder.empty()) throw ZipError("no folder to pack");

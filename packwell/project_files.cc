@@ -64,7 +64,7 @@ int ZipQvgcFile(Environment& env, uint32_t owner, std::string_view header,
   CallFrame frame(env, owner);
   const std::string archive = PackTemporary(env);
   frame.SetTemporaryArchive(archive);
-  Tmain& window = frame.CreateWindow(true);
+  Tmain& window = frame.NewWindow(true);
   if (expected) window.WantedFiles = *expected;
   int result;
   if (show) {
@@ -87,7 +87,7 @@ int ZipQvgcFileList(Environment& env, uint32_t owner, std::string_view header,
   CallFrame frame(env, owner);
   const std::string archive = PackTemporary(env);
   frame.SetTemporaryArchive(archive);
-  Tmain& window = frame.CreateWindow(true);
+  Tmain& window = frame.NewWindow(true);
   const std::vector<std::string> list = files ? *files : std::vector<std::string>();
   int result;
   if (show) {
@@ -114,7 +114,7 @@ int ZipQvGcFileOld(Environment& env, std::string_view header, const std::string&
   const std::string source = folder.size() > 1 ? platform::WithTrailingSeparator(folder) : folder;
   const std::string archive = source + "Temp.Zip";
   frame.SetTemporaryArchive(archive);
-  Tmain& window = frame.CreateWindow(false);
+  Tmain& window = frame.NewWindow(false);
   window.PumpMessages = false;
   window.ProgressCallback = std::move(progress);
   if (expected) window.WantedFiles = *expected;
@@ -131,7 +131,7 @@ int UnzipQvgcFile(Environment& env, uint32_t owner, const std::string& project,
   const std::string archive = UnpackTemporary(env);
   frame.SetTemporaryArchive(archive);
   if (StripHeader(header_length, project, archive) != 0) return 1;
-  Tmain& window = frame.CreateWindow(true);
+  Tmain& window = frame.NewWindow(true);
   window.KeepFolders = keep_folders;
   if (!show) return window.Unpack(archive, folder, subfolders, entries ? &*entries : nullptr);
   window.UseCompactLayout(message, 0);
@@ -152,7 +152,7 @@ int XrUnzipQvgcFile(Environment& env, const std::string& project, const std::str
   const std::string archive = UnpackTemporary(env);
   frame.SetTemporaryArchive(archive);
   if (StripHeader(header_length, project, archive) != 0) return 1;
-  Tmain& window = frame.CreateWindow(false);
+  Tmain& window = frame.NewWindow(false);
   window.PumpMessages = false;
   window.ProgressCallback = std::move(progress);
   window.KeepFolders = keep_folders;

@@ -84,7 +84,7 @@ zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& 
   const zip_uint64_t i = static_cast<zip_uint64_t>(index);
   const bool store = IsStoreOnly(file.entry_name);
   platform::FileAttributes attributes;
-  const bool read_only = platform::GetFileAttributes(file.path, &attributes) &&
+  const bool read_only = platform::ReadAttributes(file.path, &attributes) &&
                          attributes.read_only;
   const zip_uint32_t mode = kRegularFile | (read_only ? 0444 : 0644);
   if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,

@@ -70,7 +70,7 @@ TEST(PackArchiveTest, AFileGoneBeforeTheWriteFailsAndKeepsTheArchive) {
   TakeAll events;
   // a.txt is added first and read only when the archive is written.
   events.on_begin = [&](const std::string& path) {
-    if (path == dir / "src/b.txt") platform::DeleteFile(dir / "src/a.txt");
+    if (path == dir / "src/b.txt") platform::RemoveFile(dir / "src/a.txt");
   };
   EXPECT_THROW(PackArchive({dir / "out.zip", {dir / "src/*.*"}, true}, events), ZipError);
   const std::vector<testing::StoredEntry> stored = ReadZip(dir / "out.zip");

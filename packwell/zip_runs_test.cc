@@ -240,9 +240,9 @@ TEST_F(UnpackTest, RestoresTimeAttributesAndOverwrites) {
   ASSERT_TRUE(platform::GetModificationTime(dir_ / "out/t.txt", &mtime));
   EXPECT_EQ(mtime, kTime);
   platform::FileAttributes attributes;
-  ASSERT_TRUE(platform::GetFileAttributes(dir_ / "out/ro.txt", &attributes));
+  ASSERT_TRUE(platform::ReadAttributes(dir_ / "out/ro.txt", &attributes));
   EXPECT_TRUE(attributes.read_only);
-  ASSERT_TRUE(platform::GetFileAttributes(dir_ / "out/t.txt", &attributes));
+  ASSERT_TRUE(platform::ReadAttributes(dir_ / "out/t.txt", &attributes));
   EXPECT_FALSE(attributes.read_only);
   // A read-only file is replaced by a later unpack all the same.
   EXPECT_EQ(window.Unpack(dir_ / "timed.zip", dir_ / "out", true, nullptr), 0);
@@ -354,7 +354,7 @@ TEST_F(ZipRunsTest, CompactLayoutRunsItsJobOnceAndCloses) {
   EXPECT_EQ(script->Property(id, "Gauge2", "Width"), "353");
   EXPECT_EQ(script->Property(id, "Animate1", "Left"), "369");
   // The timer has been switched off by the run: it starts nothing more.
-  platform::DeleteFile(dir_ / "job.zip");
+  platform::RemoveFile(dir_ / "job.zip");
   window.Timer1Timer();
   EXPECT_FALSE(platform::FileExists(dir_ / "job.zip"));
 }

@@ -35,14 +35,14 @@ bool DirectoryExists(std::string_view path);  // a folder is there
 // Creates the folder and every missing parent. True when it exists afterwards.
 bool CreateDirectories(std::string_view path);
 // Deletes a file. True when it was deleted; false when it was missing or could not be.
-bool DeleteFile(std::string_view path);
+bool RemoveFile(std::string_view path);
 // Deletes a folder with everything in it; true when it is gone afterwards.
 bool DeleteTree(std::string_view path);
 // Renames, replacing an existing target file atomically. Throws OsError.
 void RenameFile(std::string_view from, std::string_view to);
 // Copies a file's bytes; with fail_if_exists an existing target stays and false is returned.
 // Returns false when the copy failed; a half-written target is removed.
-bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
+bool CopyFileBytes(std::string_view from, std::string_view to, bool fail_if_exists);
 
 // File attributes as the system knows them. On POSIX, read-only is the lack of the owner's
 // write bit and hidden is a name starting with '.'.
@@ -51,7 +51,7 @@ struct FileAttributes {
   bool hidden = false;
   bool directory = false;
 };
-bool GetFileAttributes(std::string_view path, FileAttributes* out);
+bool ReadAttributes(std::string_view path, FileAttributes* out);
 // Makes the file writable. True on success (or when it already was).
 bool ClearReadOnly(std::string_view path);
 // Makes the file read-only (on POSIX: takes away every write bit). True on success.

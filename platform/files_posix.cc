@@ -136,13 +136,13 @@ bool CreateDirectories(std::string_view path) {
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(std::string_view path) {
+bool RemoveFile(std::string_view path) {
   std::string native;
   return TryNative(path, &native) && ::unlink(native.c_str()) == 0;
 }
 
 bool DeleteTree(std::string_view path) {
-  if (FileExists(path)) return DeleteFile(path);
+  if (FileExists(path)) return RemoveFile(path);
   if (!DirectoryExists(path)) return true;
   try {
     for (const DirectoryEntry& e : ListDirectory(path)) {
@@ -150,7 +150,7 @@ bool DeleteTree(std::string_view path) {
       if (e.directory) {
         DeleteTree(child);
       } else {
-        DeleteFile(child);
+        RemoveFile(child);
       }
     }
   } catch (const OsError&) {
@@ -166,7 +166,7 @@ void RenameFile(std::string_view from, std::string_view to) {
   if (::rename(a.c_str(), b.c_str()) != 0) throw LastOsError("rename", std::string(from));
 }
 
-bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
+bool CopyFileBytes(std::string_view from, std::string_view to, bool fail_if_exists) {
   std::string src, dst;
   if (!TryNative(from, &src) || !TryNative(to, &dst)) return false;
   Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
@@ -193,7 +193,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   return true;
 }
 
-bool GetFileAttributes(std::string_view path, FileAttributes* out) {
+bool ReadAttributes(std::string_view path, FileAttributes* out) {
   struct stat st;
   if (!Stat(path, &st)) return false;
   out->directory = S_ISDIR(st.st_mode);

@@ -34,14 +34,14 @@ TEST_F(FilesTest, CreateWriteCopyDelete) {
   EXPECT_TRUE(::access((root_ + "/更新/a/b/消息.xml").c_str(), F_OK) == 0);
 
   const std::string copy = JoinPath(root_, "copy.bin");
-  EXPECT_TRUE(CopyFile(file, copy, true));
-  EXPECT_FALSE(CopyFile(file, copy, true));  // exists already
-  EXPECT_TRUE(CopyFile(file, copy, false));
-  EXPECT_FALSE(CopyFile(JoinPath(root_, "missing"), copy, false));
+  EXPECT_TRUE(CopyFileBytes(file, copy, true));
+  EXPECT_FALSE(CopyFileBytes(file, copy, true));  // exists already
+  EXPECT_TRUE(CopyFileBytes(file, copy, false));
+  EXPECT_FALSE(CopyFileBytes(JoinPath(root_, "missing"), copy, false));
   EXPECT_EQ(ReadWholeFile(copy), std::string("x\0y", 3));
 
-  EXPECT_TRUE(DeleteFile(copy));
-  EXPECT_FALSE(DeleteFile(copy));
+  EXPECT_TRUE(RemoveFile(copy));
+  EXPECT_FALSE(RemoveFile(copy));
   EXPECT_THROW(ReadWholeFile(copy), OsError);
 }
 
@@ -49,14 +49,14 @@ TEST_F(FilesTest, AttributesAndTimes) {
   const std::string file = JoinPath(root_, ".hidden");
   WriteWholeFile(file, "1");
   FileAttributes a;
-  ASSERT_TRUE(GetFileAttributes(file, &a));
+  ASSERT_TRUE(ReadAttributes(file, &a));
   EXPECT_TRUE(a.hidden);
   EXPECT_FALSE(a.read_only);
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  ASSERT_TRUE(GetFileAttributes(file, &a));
+  ASSERT_TRUE(ReadAttributes(file, &a));
   EXPECT_TRUE(a.read_only);
   EXPECT_TRUE(ClearReadOnly(file));
-  ASSERT_TRUE(GetFileAttributes(file, &a));
+  ASSERT_TRUE(ReadAttributes(file, &a));
   EXPECT_FALSE(a.read_only);
 
   ASSERT_TRUE(SetModificationTime(file, 1000000000));

@@ -81,7 +81,7 @@ class Service {
   // Shows a modal message box and returns the user's answer.
   virtual Answer ShowMessage(const MessageBoxRequest& request) = 0;
   // Creates a hidden window for a form of the given class ("Tmain", "Tf_msginfo", ...).
-  virtual std::unique_ptr<Window> CreateWindow(std::string_view form_class) = 0;
+  virtual std::unique_ptr<Window> NewWindow(std::string_view form_class) = 0;
   // Handles the events that are waiting and returns.
   virtual void ProcessMessages() = 0;
 };

@@ -112,7 +112,7 @@ class ConsoleUi : public Service {
     }
   }
 
-  std::unique_ptr<Window> CreateWindow(std::string_view form_class) override {
+  std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
     return std::make_unique<ConsoleWindow>(std::string(form_class));
   }
 

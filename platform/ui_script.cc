@@ -47,7 +47,7 @@ class ScriptedUiImpl : public ScriptedUi {
     return answer;
   }
 
-  std::unique_ptr<Window> CreateWindow(std::string_view form_class) override {
+  std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
     std::lock_guard<std::mutex> lock(mutex_);
     const int32_t id = ++last_id_;
     windows_[id] = WindowState{std::string(form_class), {}, {}};
@@ -104,7 +104,7 @@ class ScriptedUiImpl : public ScriptedUi {
     posted_.emplace_back(window_id, event);
   }
 
-  int32_t FindWindow(std::string_view form_class) const override {
+  int32_t FindFormWindow(std::string_view form_class) const override {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
       if (it->second.form_class == form_class) return it->first;

@@ -34,7 +34,7 @@ class ScriptedUi : public Service {
   // Queues an event for the next ProcessMessages.
   virtual void Post(int32_t window_id, const Event& event) = 0;
   // Id of the newest live window of the class, or 0.
-  virtual int32_t FindWindow(std::string_view form_class) const = 0;
+  virtual int32_t FindFormWindow(std::string_view form_class) const = 0;
   // Current value of a window's property as last set ("" when never set).
   virtual std::string Property(int32_t window_id, std::string_view control,
                                std::string_view property) const = 0;

@@ -21,7 +21,7 @@ TEST(ScriptedUiTest, AnswersRecordsAndEvents) {
 
   std::vector<Event> seen;
   {
-    auto window = Ui().CreateWindow("Tmain");
+    auto window = Ui().NewWindow("Tmain");
     window->SetEventHandler([&](const Event& e) { seen.push_back(e); });
     window->Set("Label1", "Caption", "abc");
     window->Show();

@@ -125,7 +125,7 @@ int32_t qv_ui_script_reset(void) {
 int32_t qv_ui_script_find_window(const char* form_class) {
   qv::platform::ui::Ui();
   if (Script() == nullptr || form_class == nullptr) return -1;
-  return Script()->FindWindow(form_class);
+  return Script()->FindFormWindow(form_class);
 }
 
 static Event MakeEvent(const char* control, const char* event, const char* arg) {
