@@ -31,8 +31,18 @@ void Grid::Resize(int32_t cols, int32_t rows) {
     texts_ = std::move(texts);
     props_ = std::move(props);
   } else {
-    texts_.resize(static_cast<size_t>(cols) * static_cast<size_t>(rows));
-    if (!props_.empty()) props_.resize(texts_.size());
+    const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+    if (cells > texts_.capacity()) {
+      // Grows by half as the loaders add rows one by one, but never past the cap, so that the
+      // old and the new storage together stay bounded while the strings move.
+      const size_t grown = std::max(cells, texts_.capacity() + texts_.capacity() / 2);
+      texts_.reserve(std::min(grown, static_cast<size_t>(kMaxCells)));
+    }
+    texts_.resize(cells);
+    if (!props_.empty()) {
+      props_.reserve(texts_.capacity());
+      props_.resize(cells);
+    }
   }
   cols_ = cols;
   rows_ = rows;

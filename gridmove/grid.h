@@ -54,8 +54,10 @@ class Grid {
   static constexpr int32_t kDefaultColWidth = 64;
   static constexpr int32_t kDefaultRowHeight = 18;
   // Upper bound on ColCount x RowCount, so that a wild row number from the host becomes an
-  // error instead of an allocation of gigabytes.
-  static constexpr int64_t kMaxCells = int64_t{1} << 26;
+  // error instead of an allocation of gigabytes. A cell costs a string and a properties
+  // pointer (40 bytes); with the storage never reserved beyond the cap, the largest grid
+  // accepted stays well under 1 GiB even while its storage grows.
+  static constexpr int64_t kMaxCells = int64_t{1} << 23;
 
   Grid(int32_t cols, int32_t rows);
   ~Grid();

@@ -133,7 +133,14 @@ void SendRowClb(Grid& grid, int32_t row, std::span<const std::string_view> value
       continue;
     }
     grid.SetCell(col, row, "");
-    if (const auto state = ReadBoolean(values[k])) grid.AddCheckBox(col, row, *state);
+    if (const auto state = ReadBoolean(values[k])) {
+      grid.AddCheckBox(col, row, *state);
+    } else if (CellProperties* p = grid.MutableProps(col, row); p && p->Graphic &&
+                                                                p->Graphic->IsCheckBox()) {
+      // A check box from an earlier load of this row must not outlive a value that is no
+      // Boolean.
+      p->Graphic.reset();
+    }
   }
   LoadRowTail(grid, row, values);
 }

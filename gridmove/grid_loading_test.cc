@@ -83,5 +83,22 @@ TEST(GridLoadingTest, MergeEntriesOutsideTheGridFailAfterEarlierOnes) {
   EXPECT_THROW(SetGridMerge(g, {{{-2, 0}}}), GridError);
 }
 
+TEST(GridLoadingTest, CheckColumnValueThatIsNoBooleanLeavesNoCheckBox) {
+  Grid g(3, 2);
+  g.SetFixedRows(1);
+  SendRowClb(g, 1, Values{"a", "1", "b", "18", "", "", ""}, 1);
+  ASSERT_NE(g.Props(1, 1), nullptr);
+  ASSERT_NE(g.Props(1, 1)->Graphic, nullptr);
+  // The same row loaded again with a value that is no Boolean: the old box must go.
+  SendRowClb(g, 1, Values{"a", "yes", "b", "18", "", "", ""}, 1);
+  EXPECT_EQ(g.Props(1, 1)->Graphic, nullptr);
+  EXPECT_EQ(g.Cell(1, 1), "");
+  // Other graphics of the cell are not check boxes and stay.
+  g.EnsureProps(1, 1).Graphic = std::make_unique<CellGraphic>();
+  g.MutableProps(1, 1)->Graphic->CellType = GraphicType::kProgress;
+  SendRowClb(g, 1, Values{"a", "", "b", "18", "", "", ""}, 1);
+  EXPECT_NE(g.Props(1, 1)->Graphic, nullptr);
+}
+
 }  // namespace
 }  // namespace qv::gridmove

@@ -5,6 +5,25 @@
 namespace qv::gridmove {
 namespace {
 
+TEST(GridTest, GridsBeyondTheCellCapAreRefusedBeforeAnyAllocation) {
+  Grid g(2, 2);
+  g.SetCell(1, 1, "kept");
+  const auto rows_at_cap = static_cast<int32_t>(Grid::kMaxCells / 2);
+  EXPECT_THROW(g.SetRowCount(rows_at_cap + 1), GridError);
+  EXPECT_THROW(g.SetColCount(static_cast<int32_t>(Grid::kMaxCells)), GridError);
+  EXPECT_THROW(g.SetRowCount(INT32_MAX), GridError);
+  EXPECT_EQ(g.RowCount(), 2);
+  EXPECT_EQ(g.ColCount(), 2);
+  EXPECT_EQ(g.Cell(1, 1), "kept");
+  // Growing row by row keeps every cell where it was.
+  for (int32_t rows = 3; rows < 200; ++rows) g.SetRowCount(rows);
+  EXPECT_EQ(g.Cell(1, 1), "kept");
+  g.EnsureProps(0, 150);
+  g.SetRowCount(400);
+  EXPECT_NE(g.Props(0, 150), nullptr);
+  EXPECT_EQ(g.Props(1, 399), nullptr);
+}
+
 TEST(GridTest, RejectsFixedCountsAndWidthsOutsideTheGrid) {
   Grid g(3, 2);
   EXPECT_THROW(g.SetFixedCols(3), GridError);

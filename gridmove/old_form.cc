@@ -54,6 +54,14 @@ void SetUpTemplate(Grid& grid) {
   grid.Look().column_stretch = true;
 }
 
+// The grid name and the entry strings are written as zero-terminated fields; a zero byte
+// inside would end the field early and shift everything after it.
+void RefuseZeroBytes(std::string_view text, const char* what) {
+  if (text.find('\0') != std::string_view::npos) {
+    throw std::invalid_argument(std::string(what) + " holds a zero byte");
+  }
+}
+
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\") == std::string_view::npos;
@@ -93,6 +101,7 @@ void TOldFrm::SaveGrid(std::string_view name, bool placeholder, bool use_templat
     SavePlaceholder(directory_.get(), *grid_data_);
     return;
   }
+  RefuseZeroBytes(name, "the grid name");
   Grid& grid = use_template ? gridjgb_ : grid1_;
   // The grid has no window; the record's window ID is 0.
   constexpr int32_t kNoWindow = 0;
@@ -114,6 +123,7 @@ int32_t TOldFrm::EndZxgc(std::string_view folder, std::span<const std::string> s
     throw std::invalid_argument("the entry strings must be at least 13, got " +
                                 std::to_string(strings.size()));
   }
+  for (size_t i = 1; i <= kTempFileStrings; ++i) RefuseZeroBytes(strings[i], "an entry string");
   const std::string& file_name = strings[1];
   // The name comes from the old project: it must name a file inside the folder.
   if (!IsPlainFileName(file_name)) {

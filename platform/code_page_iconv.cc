@@ -1,11 +1,15 @@
-// Code pages through the C library's iconv.
+// Code pages through the C library's iconv, with the ANSI code page's user-defined areas mapped
+// here because the C library's converter refuses them.
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/code_page.h"
+#include "platform/code_page_user_area.h"
 
 namespace qv::platform {
 namespace {
@@ -15,9 +19,9 @@ constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kUtf16 = "UTF-16LE";
 
 // One conversion. In lossy mode an offending input unit of `unit` bytes is replaced by '?' in
-// the target encoding and skipped.
+// the target encoding and skipped. `base` is the input's offset in the whole text, for errors.
 std::string Convert(const char* from, const char* to, const char* in, size_t in_len, bool lossy,
-                    size_t unit) {
+                    size_t unit, size_t base = 0) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     throw CodePageError(std::string("no conversion from ") + from + " to " + to, 0);
@@ -49,7 +53,7 @@ std::string Convert(const char* from, const char* to, const char* in, size_t in_
       out.resize(out.size() * 2);
       continue;
     }
-    const size_t offset = in_len - in_left;
+    const size_t offset = base + in_len - in_left;
     if (!lossy) {
       iconv_close(cd);
       throw CodePageError(std::string("text is not valid ") + from + " or has no " + to +
@@ -75,21 +79,105 @@ std::u16string ToU16(const std::string& bytes) {
   return s;
 }
 
+
+// Appends one character below U+10000 in UTF-8 or UTF-16LE.
+void AppendChar(char16_t ch, const char* to, std::string* out) {
+  if (std::strcmp(to, kUtf16) == 0) {
+    out->push_back(static_cast<char>(ch & 0xFF));
+    out->push_back(static_cast<char>(ch >> 8));
+    return;
+  }
+  out->push_back(static_cast<char>(0xE0 | (ch >> 12)));
+  out->push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+  out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+}
+
+// ANSI to UTF-8 or UTF-16LE: the runs between user-defined codes go through iconv.
+std::string FromAnsi(const char* to, std::string_view ansi, bool lossy) {
+  std::string out;
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) out += Convert(kAnsi, to, ansi.data() + run, end - run, lossy, 1, run);
+  };
+  size_t i = 0;
+  while (i + 1 < ansi.size()) {
+    const auto lead = static_cast<uint8_t>(ansi[i]);
+    if (lead < 0x81 || lead == 0xFF) {
+      ++i;
+      continue;
+    }
+    char16_t ch;
+    if (UserAreaToUnicode(lead, static_cast<uint8_t>(ansi[i + 1]), &ch)) {
+      flush(i);
+      AppendChar(ch, to, &out);
+      run = i + 2;
+    }
+    i += 2;
+  }
+  flush(ansi.size());
+  return out;
+}
+
+// The private-use character that starts at `p` in UTF-8, when it is one of the user areas'.
+bool Utf8UserAreaChar(std::string_view utf8, size_t i, char16_t* ch) {
+  if (i + 2 >= utf8.size() || static_cast<uint8_t>(utf8[i]) != 0xEE) return false;
+  const auto b1 = static_cast<uint8_t>(utf8[i + 1]);
+  const auto b2 = static_cast<uint8_t>(utf8[i + 2]);
+  if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
+  *ch = static_cast<char16_t>(0xE000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+  return *ch <= kUserAreaLast;
+}
+
+void AppendUserArea(char16_t ch, std::string* out) {
+  uint8_t lead, trail;
+  UnicodeToUserArea(ch, &lead, &trail);
+  out->push_back(static_cast<char>(lead));
+  out->push_back(static_cast<char>(trail));
+}
+
+std::string Utf8ToAnsiMapped(std::string_view utf8, bool lossy) {
+  std::string out;
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) out += Convert(kUtf8, kAnsi, utf8.data() + run, end - run, lossy, 1, run);
+  };
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    char16_t ch;
+    if (!Utf8UserAreaChar(utf8, i, &ch)) continue;
+    flush(i);
+    AppendUserArea(ch, &out);
+    run = i + 3;
+    i += 2;
+  }
+  flush(utf8.size());
+  return out;
+}
+
+std::string Utf16ToAnsiMapped(std::u16string_view utf16, bool lossy) {
+  std::string out;
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) {
+      out += Convert(kUtf16, kAnsi, reinterpret_cast<const char*>(utf16.data() + run),
+                     (end - run) * 2, lossy, 2, run * 2);
+    }
+  };
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    if (utf16[i] < kUserAreaFirst || utf16[i] > kUserAreaLast) continue;
+    flush(i);
+    AppendUserArea(utf16[i], &out);
+    run = i + 1;
+  }
+  flush(utf16.size());
+  return out;
+}
+
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view ansi) {
-  return Convert(kAnsi, kUtf8, ansi.data(), ansi.size(), false, 1);
-}
-std::string Utf8ToAnsi(std::string_view utf8) {
-  return Convert(kUtf8, kAnsi, utf8.data(), utf8.size(), false, 1);
-}
-std::u16string AnsiToUtf16(std::string_view ansi) {
-  return ToU16(Convert(kAnsi, kUtf16, ansi.data(), ansi.size(), false, 1));
-}
-std::string Utf16ToAnsi(std::u16string_view utf16) {
-  return Convert(kUtf16, kAnsi, reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2,
-                 false, 2);
-}
+std::string AnsiToUtf8(std::string_view ansi) { return FromAnsi(kUtf8, ansi, false); }
+std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsiMapped(utf8, false); }
+std::u16string AnsiToUtf16(std::string_view ansi) { return ToU16(FromAnsi(kUtf16, ansi, false)); }
+std::string Utf16ToAnsi(std::u16string_view utf16) { return Utf16ToAnsiMapped(utf16, false); }
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   return ToU16(Convert(kUtf8, kUtf16, utf8.data(), utf8.size(), false, 1));
 }
@@ -97,12 +185,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return Convert(kUtf16, kUtf8, reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2,
                  false, 2);
 }
-std::string AnsiToUtf8Lossy(std::string_view ansi) {
-  return Convert(kAnsi, kUtf8, ansi.data(), ansi.size(), true, 1);
-}
+std::string AnsiToUtf8Lossy(std::string_view ansi) { return FromAnsi(kUtf8, ansi, true); }
 std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
-  return Convert(kUtf16, kAnsi, reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2,
-                 true, 2);
+  return Utf16ToAnsiMapped(utf16, true);
 }
 
 }  // namespace qv::platform

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "platform/code_page_user_area.h"
+
 namespace qv::platform {
 namespace {
 
@@ -45,6 +49,61 @@ TEST(CodePageTest, LargeTextConverts) {
   std::string big;
   for (int i = 0; i < 100000; ++i) big += kSongtiAnsi;
   EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(big)), big);
+}
+
+// The three user-defined areas: every code, in order, maps to the next private-use character,
+// and back, through UTF-8 and UTF-16, also amid ordinary text.
+TEST(CodePageTest, UserDefinedAreasRoundTripAsPrivateUseCharacters) {
+  struct Area {
+    uint8_t lead_first, lead_last;
+    char16_t first_char;
+    bool wide_trail;  // trail 40-7E, 80-A0 instead of A1-FE
+  };
+  const Area areas[] = {{0xAA, 0xAF, 0xE000, false},
+                        {0xF8, 0xFE, 0xE234, false},
+                        {0xA1, 0xA7, 0xE4C6, true}};
+  char16_t expected = 0;
+  for (const Area& area : areas) {
+    expected = area.first_char;
+    std::string ansi;
+    std::u16string wide;
+    for (int lead = area.lead_first; lead <= area.lead_last; ++lead) {
+      for (int trail = area.wide_trail ? 0x40 : 0xA1; trail <= (area.wide_trail ? 0xA0 : 0xFE);
+           ++trail) {
+        if (trail == 0x7F) continue;
+        ansi += static_cast<char>(lead);
+        ansi += static_cast<char>(trail);
+        wide += expected++;
+      }
+    }
+    SCOPED_TRACE(static_cast<int>(area.first_char));
+    EXPECT_EQ(AnsiToUtf16(ansi), wide);
+    EXPECT_EQ(Utf16ToAnsi(wide), ansi);
+    EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(ansi)), ansi);
+    EXPECT_EQ(Utf8ToUtf16(AnsiToUtf8(ansi)), wide);
+    EXPECT_EQ(AnsiToUtf8Lossy(ansi), AnsiToUtf8(ansi));
+    EXPECT_EQ(Utf16ToAnsiLossy(wide), ansi);
+  }
+  EXPECT_EQ(expected, kUserAreaLast + 1);  // the areas end where the mapping ends
+
+  // Amid ordinary text, at either end and back to back.
+  const std::string mixed = "\xAA\xA1" + kSongtiAnsi + "a\xFE\xFE\xA1\x40" + kSongtiAnsi + "\xA7\xA0";
+  const std::u16string mixed_wide = u"\uE000宋体a\uE4C5\uE4C6宋体\uE765";
+  EXPECT_EQ(AnsiToUtf16(mixed), mixed_wide);
+  EXPECT_EQ(Utf16ToAnsi(mixed_wide), mixed);
+  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(mixed)), mixed);
+  // Codes beside the areas keep what the C library does with them: A1A1 is the ideographic
+  // space, A17F has no character at all.
+  EXPECT_EQ(AnsiToUtf16("\xA1\xA1"), u"\u3000");
+  EXPECT_THROW(AnsiToUtf16("\xA1\x7F"), CodePageError);
+  EXPECT_THROW(Utf16ToAnsi(u"\uE766"), CodePageError);
+  // Errors after a mapped code still name the byte where they are.
+  try {
+    AnsiToUtf8("\xAA\xA1" "ab\xFF");
+    FAIL();
+  } catch (const CodePageError& e) {
+    EXPECT_EQ(e.offset(), 4u);
+  }
 }
 
 }  // namespace

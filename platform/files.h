@@ -32,7 +32,9 @@ std::string AnsiPath(std::string_view native_path);
 bool FileExists(std::string_view path);       // a file (not a folder) is there
 bool DirectoryExists(std::string_view path);  // a folder is there
 
-// Creates the folder and every missing parent. True when it exists afterwards.
+// Creates the folder and every missing parent. True when it exists afterwards. A path with a
+// zero byte inside names nothing: queries answer false for it and operations refuse it.
+// Throws OsError for such a path.
 bool CreateDirectories(std::string_view path);
 // Deletes a file. True when it was deleted; false when it was missing or could not be.
 bool RemoveFile(std::string_view path);
@@ -80,7 +82,8 @@ std::string ReadWholeFile(std::string_view path);
 // complete: a failed write leaves the old file as it was. Throws OsError.
 void WriteWholeFile(std::string_view path, std::string_view bytes);
 
-// A temporary file name beside `path` that does not exist yet.
+// A temporary file name beside `path` that does not exist yet. The search is bounded: throws
+// OsError when no free name turns up, or when `path` holds a zero byte.
 std::string SiblingTempPath(std::string_view path);
 
 // Path of the running program's file, with links resolved.

@@ -23,8 +23,14 @@ OsError LastOsError(const std::string& operation, const std::string& object) {
 
 namespace {
 
-// Paths that are not valid CP936 cannot name anything; such a query answers "no".
+// A zero byte would cut the path short where the OS reads it, so that a different file than
+// the one named would be used: such a path names nothing.
+bool HasZeroByte(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+// Paths that are not valid CP936 or hold a zero byte cannot name anything; such a query
+// answers "no".
 bool TryNative(std::string_view ansi, std::string* native) {
+  if (HasZeroByte(ansi)) return false;
   try {
     *native = AnsiToUtf8(ansi);
     return true;
@@ -110,7 +116,10 @@ std::string FileName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string NativePath(std::string_view ansi_path) { return AnsiToUtf8(ansi_path); }
+std::string NativePath(std::string_view ansi_path) {
+  if (HasZeroByte(ansi_path)) throw CodePageError("a path must not hold a zero byte", 0);
+  return AnsiToUtf8(ansi_path);
+}
 std::string AnsiPath(std::string_view native_path) { return Utf8ToAnsi(native_path); }
 
 bool FileExists(std::string_view path) {
@@ -124,6 +133,10 @@ bool DirectoryExists(std::string_view path) {
 }
 
 bool CreateDirectories(std::string_view path) {
+  if (HasZeroByte(path)) {
+    errno = EINVAL;
+    throw LastOsError("create folder", std::string(path));
+  }
   std::string native;
   if (!TryNative(path, &native) || native.empty()) return false;
   for (size_t pos = 1; pos <= native.size(); ++pos) {
@@ -279,11 +292,20 @@ std::string ReadWholeFile(std::string_view path) {
 
 std::string SiblingTempPath(std::string_view path) {
   static std::atomic<unsigned> counter{0};
-  for (;;) {
+  if (HasZeroByte(path)) {
+    errno = EINVAL;
+    throw LastOsError("find a temporary name for", std::string(path));
+  }
+  // A free name is found at the first try unless something else is using our names; the
+  // search is bounded so that a folder where every name reads as taken cannot hang the call.
+  constexpr int kTries = 1000;
+  for (int i = 0; i < kTries; ++i) {
     std::string candidate = std::string(path) + ".tmp" + std::to_string(::getpid()) + "-" +
                             std::to_string(counter.fetch_add(1));
     if (!FileExists(candidate) && !DirectoryExists(candidate)) return candidate;
   }
+  errno = EEXIST;
+  throw LastOsError("find a free temporary name beside", std::string(path));
 }
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {

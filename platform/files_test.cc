@@ -85,6 +85,27 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
   EXPECT_THROW(WriteWholeFile(JoinPath(root_, "no/such/folder/f"), "x"), OsError);
 }
 
+TEST_F(FilesTest, PathsWithAZeroByteNameNothing) {
+  // "a\0b" must never reach the OS as "a": the file "a" exists, and still nothing answers
+  // for the longer name, nothing is written under the cut name, and no call hangs.
+  const std::string cut = JoinPath(root_, "a");
+  WriteWholeFile(cut, "old");
+  const std::string zero = cut + std::string("\0b", 2);
+  EXPECT_FALSE(FileExists(zero));
+  EXPECT_FALSE(DirectoryExists(zero));
+  EXPECT_EQ(FileSize(zero), -1);
+  EXPECT_FALSE(RemoveFile(zero));
+  EXPECT_THROW(WriteWholeFile(zero, "new"), OsError);
+  EXPECT_THROW(WriteWholeFile(zero, "new"), OsError);  // again: no endless name search
+  EXPECT_THROW(ReadWholeFile(zero), OsError);
+  EXPECT_THROW(CreateDirectories(zero + "/sub"), OsError);
+  EXPECT_THROW(SiblingTempPath(zero), OsError);
+  EXPECT_THROW(NativePath(zero), CodePageError);
+  EXPECT_FALSE(CopyFileBytes(cut, zero, false));
+  EXPECT_EQ(ReadWholeFile(cut), "old");
+  EXPECT_EQ(ListDirectory(root_).size(), 1u);
+}
+
 TEST(PathTest, Joins) {
   EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
   EXPECT_EQ(JoinPath("/a/", "/b"), "/a/b");
