@@ -2,11 +2,20 @@
 //
 // TMArray, the merge table: a dynamic array of rows, each row a dynamic array of merge entries;
 // an entry is two 32-bit signed integers, the extra columns and then the extra rows of a block.
+//
+// TDArray, a replacement table: a dynamic array of rows, each row a dynamic array of Strings.
+//
+// The project description of O_SaveGc: host objects ProjectTree, FolderEntry and FileEntry,
+// each a class word and then its fields in order with natural alignment (the 8-byte value on
+// an 8-byte boundary on every target); strings are 8-bit Strings, lists are host lists.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "boundary/host_objects.h"
 #include "boundary/rc_header.h"
 
 namespace qv::boundary {
@@ -22,5 +31,36 @@ inline std::span<const HostMergeEntry> MergeRow(const HostMergeEntry* row) {
   return row == nullptr ? std::span<const HostMergeEntry>()
                         : std::span<const HostMergeEntry>(row, static_cast<size_t>(CountOf(row)));
 }
+
+struct HostFileEntry {
+  void* class_word;
+  char* file_name;
+  char* ref_name;
+  char* caption;
+  char* attrs[9];
+  uint8_t flag;
+  int32_t number;
+};
+
+struct HostFolderEntry {
+  void* class_word;
+  char* folder_name;
+  char* text1;
+  alignas(8) int64_t value64;
+  int32_t number1;
+  char* text2;
+  HostList* files;  // of HostFileEntry
+  int32_t number2;
+};
+
+struct HostProjectTree {
+  void* class_word;
+  int32_t head_value;
+  HostList* folders;  // of HostFolderEntry
+};
+
+// The rows of a TDArray whose outer array the caller holds (see DynArrayRef), each row's
+// Strings copied out. Null rows and null Strings are empty.
+std::vector<std::vector<std::string>> ReadStringTable(std::span<char** const> rows);
 
 }  // namespace qv::boundary

@@ -28,4 +28,29 @@ std::vector<std::string> ReadStringList(const HostList* list) {
   return out;
 }
 
+OwnedStringList::OwnedStringList(const std::vector<std::string>& items) {
+  try {
+    for (const std::string& item : items) {
+      char* text = NewString(item);
+      try {
+        ListAppend(&list_, text);
+      } catch (...) {
+        ReleaseString(text);
+        throw;
+      }
+    }
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+OwnedStringList::~OwnedStringList() { Release(); }
+
+void OwnedStringList::Release() {
+  for (void* item : ListItems(&list_)) ReleaseString(item);
+  std::free(list_.items);
+  list_ = {nullptr, nullptr, 0};
+}
+
 }  // namespace qv::boundary

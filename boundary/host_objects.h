@@ -27,4 +27,21 @@ void ListAppend(HostList* list, void* item);
 // A string list (TStrings): a host list whose items are 8-bit reference-counted Strings.
 std::vector<std::string> ReadStringList(const HostList* list);
 
+// A string list that a library makes to hand to another library for one call: items are new
+// Strings, the item array comes from the shared memory manager, and everything is released
+// when the object goes. Only the count and the items are meant to be read; the class word is
+// null.
+class OwnedStringList {
+ public:
+  explicit OwnedStringList(const std::vector<std::string>& items);
+  ~OwnedStringList();
+  OwnedStringList(const OwnedStringList&) = delete;
+  OwnedStringList& operator=(const OwnedStringList&) = delete;
+  HostList* get() { return &list_; }
+
+ private:
+  void Release();
+  HostList list_{nullptr, nullptr, 0};
+};
+
 }  // namespace qv::boundary

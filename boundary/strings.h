@@ -33,4 +33,17 @@ void AssignWideString(char16_t** field, std::u16string_view text);
 // Stores a new 8-bit string in a host field, releasing the old one.
 void AssignString(char** field, std::string_view text);
 
+// A String made for one call to another library and released when the object goes.
+class OwnedString {
+ public:
+  explicit OwnedString(std::string_view text) : text_(NewString(text)) {}
+  ~OwnedString() { ReleaseString(text_); }
+  OwnedString(const OwnedString&) = delete;
+  OwnedString& operator=(const OwnedString&) = delete;
+  const char* get() const { return text_; }
+
+ private:
+  char* text_;
+};
+
 }  // namespace qv::boundary

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,11 @@
 #include "boundary/export.h"
 #include "boundary/gridmove_layout.h"
 #include "boundary/strings.h"
+#include "gridmove/calc_rewrite.h"
 #include "gridmove/grid_loading.h"
 #include "gridmove/old_form.h"
+#include "gridmove/packwell_binding.h"
+#include "gridmove/save_gc.h"
 #include "gridmove/temp_file.h"
 
 using qv::gridmove::TOldFrm;
@@ -48,6 +52,38 @@ std::vector<std::string_view> RowValues(const char* const* values, int32_t high)
     views.emplace_back(value == nullptr ? "" : value);
   }
   return views;
+}
+
+std::string String(const char* text) { return qv::boundary::ReadString(text); }
+
+// The project description copied out of the host's objects; null objects and lists are empty.
+qv::gridmove::ProjectTree ReadProjectTree(const qv::boundary::HostProjectTree* host) {
+  qv::gridmove::ProjectTree tree;
+  if (host == nullptr) return tree;
+  tree.HeadValue = host->head_value;
+  for (void* item : qv::boundary::ListItems(host->folders)) {
+    const auto* f = static_cast<const qv::boundary::HostFolderEntry*>(item);
+    if (f == nullptr) throw std::invalid_argument("a folder entry is null");
+    auto& folder = tree.Folders.emplace_back();
+    folder.FolderName = String(f->folder_name);
+    folder.Text1 = String(f->text1);
+    folder.Value64 = f->value64;
+    folder.Number1 = f->number1;
+    folder.Text2 = String(f->text2);
+    folder.Number2 = f->number2;
+    for (void* file_item : qv::boundary::ListItems(f->files)) {
+      const auto* e = static_cast<const qv::boundary::HostFileEntry*>(file_item);
+      if (e == nullptr) throw std::invalid_argument("a file entry is null");
+      auto& file = folder.Files.emplace_back();
+      file.FileName = String(e->file_name);
+      file.RefName = String(e->ref_name);
+      file.Caption = String(e->caption);
+      for (size_t i = 0; i < qv::gridmove::kFileAttrs; ++i) file.Attrs[i] = String(e->attrs[i]);
+      file.Flag = e->flag;
+      file.Number = e->number;
+    }
+  }
+  return tree;
 }
 
 }  // namespace
@@ -168,16 +204,32 @@ QV_EXPORT int32_t QV_STDCALL O_EndZxgc(intptr_t handle, const char* folder, char
   }
 }
 
-// The calculation-text rewrite is not part of this library yet: it reports failure.
-QV_EXPORT int32_t QV_STDCALL O_JjbXg(intptr_t /*handle*/, int32_t /*ref_col*/, int32_t /*expr_col*/,
-                                     int32_t /*mark_col*/, void* /*expr_table*/,
-                                     void* /*ref_table*/) {
-  return kFailed;
+QV_EXPORT int32_t QV_STDCALL O_JjbXg(intptr_t handle, int32_t ref_col, int32_t expr_col,
+                                     int32_t mark_col, char*** expr_table, char*** ref_table) {
+  if (Converter(handle) == nullptr) return kFailed;
+  try {
+    // Both tables stay referenced until the call returns, whichever way it returns.
+    const qv::boundary::DynArrayRef<char**> held_expr(expr_table);
+    const qv::boundary::DynArrayRef<char**> held_ref(ref_table);
+    const auto expr = qv::boundary::ReadStringTable(held_expr.items());
+    const auto ref = qv::boundary::ReadStringTable(held_ref.items());
+    return OnCurrentGrid(handle, [&](qv::gridmove::Grid& grid) {
+      qv::gridmove::JjbXg(grid, ref_col, expr_col, mark_col, expr, ref);
+    });
+  } catch (...) {
+    return kFailed;
+  }
 }
 
-// Project-file assembly is not part of this library yet: it reports failure.
-QV_EXPORT int32_t QV_STDCALL O_SaveGc(intptr_t /*handle*/, void* /*tree*/,
-                                      const char16_t* /*folder*/, const char16_t* /*file_name*/,
-                                      qv::boundary::ProgressCallback /*progress*/) {
-  return kFailed;
+QV_EXPORT int32_t QV_STDCALL O_SaveGc(intptr_t handle, const qv::boundary::HostProjectTree* tree,
+                                      const char16_t* folder, const char16_t* file_name,
+                                      qv::boundary::ProgressCallback progress) {
+  if (Converter(handle) == nullptr) return kFailed;
+  try {
+    qv::gridmove::PackwellLibrary packwell(progress);
+    return qv::gridmove::SaveGc(ReadProjectTree(tree), qv::boundary::ReadBstrAsAnsi(folder),
+                                qv::boundary::ReadBstrAsAnsi(file_name), packwell);
+  } catch (...) {
+    return kFailed;
+  }
 }

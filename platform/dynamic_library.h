@@ -21,6 +21,11 @@ std::string LibraryFileName(std::string_view name);
 
 // Loads a library by bare name with the OS's search order (on Linux the caller's RUNPATH,
 // which is the folder of the deliverables), or by path. Null with *error set on failure.
-std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(std::string_view name, std::string* error);
+//
+// With `beside`, the address of any code of the calling library, a bare name is looked for
+// beside that library first; when a file of that name is there, it is the one loaded (or the
+// load fails), as a library that keeps its companions beside itself expects.
+std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(std::string_view name, std::string* error,
+                                                   const void* beside = nullptr);
 
 }  // namespace qv::platform

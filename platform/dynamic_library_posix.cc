@@ -40,10 +40,10 @@ std::string LibraryFileName(std::string_view name) {
   return "lib" + std::string(name) + ".so";
 }
 
-// The folder this library was loaded from: the deliverables' folder.
-static std::string OwnFolder() {
+// The folder of the loaded object that holds `address`.
+static std::string FolderOf(const void* address) {
   Dl_info info;
-  if (::dladdr(reinterpret_cast<void*>(&LibraryFileName), &info) == 0 || info.dli_fname == nullptr) {
+  if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
     return "";
   }
   std::string path = info.dli_fname;
@@ -51,13 +51,15 @@ static std::string OwnFolder() {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(std::string_view name, std::string* error) {
+std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(std::string_view name, std::string* error,
+                                                   const void* beside) {
   std::string file = LibraryFileName(name);
-  // A bare name is looked for beside the deliverables first (what RUNPATH $ORIGIN gives,
-  // also when a dlopen interceptor such as a sanitizer hides the caller), then as the OS
-  // searches.
+  // A bare name is looked for beside the calling library, or beside the deliverables (what
+  // RUNPATH $ORIGIN gives, also when a dlopen interceptor such as a sanitizer hides the
+  // caller), then as the OS searches.
   if (file.find('/') == std::string::npos) {
-    const std::string folder = OwnFolder();
+    const std::string folder =
+        FolderOf(beside != nullptr ? beside : reinterpret_cast<const void*>(&LibraryFileName));
     if (!folder.empty() && ::access((folder + "/" + file).c_str(), F_OK) == 0) {
       file = folder + "/" + file;
     }

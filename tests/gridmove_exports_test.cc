@@ -66,11 +66,12 @@ TEST_F(GridmoveExportsTest, BadHandlesFailAtOnceAndLaterExportsReportFailure) {
     EXPECT_EQ(host_.SaveGrid("jjbGrid", false, false), 1);
     EXPECT_EQ(host_.SaveZxgc(), 1);
     EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 1);
+    EXPECT_EQ(host_.JjbXg(0, 0, 0, {{{"a", "b"}}}, {{{"a", "b"}}}), 1);
+    EXPECT_TRUE(host_.TablesRefCountKept());
+    EXPECT_EQ(host_.SaveGc(), 1);
     lib_.Export<void(intptr_t)>("O_FreeConvert")(bad);  // does nothing
   }
   host_.UseHandle(host_.handle());
-  EXPECT_EQ(host_.JjbXg(), 1);
-  EXPECT_EQ(host_.SaveGc(), 1);
   EXPECT_FALSE(platform::FileExists(dir_ + "t.tmp"));
 }
 
@@ -324,6 +325,60 @@ TEST_F(GridmoveExportsTest, CellThatCannotBeSavedIsShownByColumnAndRow) {
   const auto lines = DescribeGridImage(file.grid_data);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], "cell col 1 row 1 text \"ok\" HasProp=False");
+}
+
+TEST_F(GridmoveExportsTest, JjbXgRewritesMarkedRowsAndReleasesBothTables) {
+  ASSERT_EQ(host_.SetGridHead(0, 1, 4, {10, 10, 10, 10}), 0);
+  ASSERT_EQ(host_.SendRow(0, {"j*s", "A+1", "|!A?|", "", "18", "", "", ""}), 0);  // header
+  ASSERT_EQ(host_.SendRow(1, {"j*s", "(A.1+3)*B", "|!A?|", "", "18", "", "", ""}), 0);
+  ASSERT_EQ(host_.SendRow(2, {"d*e", "A", "x|a!K?b|y", "", "18", "", "", ""}), 0);
+  ASSERT_EQ(host_.SendRow(3, {"J*S", "A", "", "", "18", "", "", ""}), 0);
+  const GridmoveHost::StringTable expr = {{{"A", "X"}, {"B"}, {"B", "Y", "extra"}}};
+  const GridmoveHost::StringTable ref = {{{"K", "M"}}};
+  EXPECT_EQ(host_.JjbXg(2, 1, 0, expr, ref), 0);
+  EXPECT_TRUE(host_.TablesRefCountKept());
+  EXPECT_EQ(TextImage(),
+            "4,4\r\ncw 0,10\r\ncw 1,10\r\ncw 2,10\r\ncw 3,10\r\n"
+            "0,0,j*s\r\n1,0,A+1\r\n2,0,|!A?|\r\n"
+            "0,1,j*s\r\n1,1,(X.1+3)*Y\r\n2,1,|!A?|\r\n"
+            "0,2,d*e\r\n1,2,A\r\n2,2,x|a!M?b|y\r\n"
+            "0,3,J*S\r\n1,3,A\r\n");
+
+  // Null tables replace nothing; a column outside the grid fails, and the tables are released
+  // on that path too.
+  EXPECT_EQ(host_.JjbXg(2, 1, 0, std::nullopt, std::nullopt), 0);
+  EXPECT_EQ(host_.JjbXg(2, 9, 0, expr, ref), 1);
+  EXPECT_TRUE(host_.TablesRefCountKept());
+  EXPECT_EQ(host_.JjbXg(2, 1, -1, expr, ref), 1);
+  EXPECT_TRUE(host_.TablesRefCountKept());
+}
+
+TEST_F(GridmoveExportsTest, ZeroBytesInNamesAndEntryStringsAreRefusedAndWriteNothing) {
+  ASSERT_EQ(host_.SaveZxgc(), 0);
+  EXPECT_EQ(host_.SaveGrid("jjb\0Grid"s, false, false), 1);
+  EXPECT_EQ(host_.SaveGrid("nil\0"s, true, false), 0);  // a placeholder does not use the name
+  for (size_t i = 1; i <= 12; ++i) {
+    auto strings = EntryStrings("t.tmp", "ref");
+    strings[i] += "\0tail"s;
+    EXPECT_EQ(host_.EndZxgc(dir_, strings), 1) << i;
+  }
+  // The cut name must not be written, and a second try must not hang.
+  EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp\0x"s, "")), 1);
+  EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp\0x"s, "")), 1);
+  EXPECT_EQ(host_.EndZxgc(dir_ + "sub\0/"s, EntryStrings("t.tmp", "")), 1);
+  EXPECT_TRUE(platform::ListDirectory(dir_).empty());
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
+  EXPECT_EQ(ParseDirectory(ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp")).directory)
+                .size(),
+            1u);  // the placeholder only
+}
+
+TEST_F(GridmoveExportsTest, SendRowClbWithoutABooleanRemovesAnEarlierCheckBox) {
+  ASSERT_EQ(host_.SetGridHead(0, 1, 2, {10, 10}), 0);
+  ASSERT_EQ(host_.SendRowClb(1, {"A", "true", "18", "", "", ""}, 1), 0);
+  EXPECT_NE(TextImage().find("1,1,Y\r\n"), std::string::npos);
+  ASSERT_EQ(host_.SendRowClb(1, {"A", "maybe", "18", "", "", ""}, 1), 0);
+  EXPECT_EQ(TextImage(), "2,2\r\ncw 0,10\r\ncw 1,10\r\n0,1,A\r\n");
 }
 
 }  // namespace

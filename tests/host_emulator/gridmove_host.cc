@@ -21,7 +21,7 @@ using SendRowFn = int32_t(intptr_t, int32_t, const char* const*, int32_t);
 using SendRowClbFn = int32_t(intptr_t, int32_t, const char* const*, int32_t, int32_t);
 using SaveGridFn = int32_t(intptr_t, const char*, int32_t, int32_t);
 using EndZxgcFn = int32_t(intptr_t, const char*, char**);
-using JjbXgFn = int32_t(intptr_t, int32_t, int32_t, int32_t, void*, void*);
+using JjbXgFn = int32_t(intptr_t, int32_t, int32_t, int32_t, char***, char***);
 using SaveGcFn = int32_t(intptr_t, void*, const char16_t*, const char16_t*, void*);
 
 int32_t High(size_t size) { return static_cast<int32_t>(size) - 1; }
@@ -105,8 +105,25 @@ int32_t GridmoveHost::EndZxgcItems(const std::string& folder, const std::vector<
   return result;
 }
 
-int32_t GridmoveHost::JjbXg() {
-  return lib_.Export<JjbXgFn>("O_JjbXg")(used_, 0, 0, 0, nullptr, nullptr);
+int32_t GridmoveHost::JjbXg(int32_t ref_col, int32_t expr_col, int32_t mark_col,
+                            const StringTable& expr, const StringTable& ref) {
+  auto build = [&](const StringTable& table) -> char*** {
+    if (!table) return nullptr;
+    std::vector<char**> rows;
+    for (const auto& row : *table) {
+      std::vector<char*> strings;
+      for (const std::string& s : row) strings.push_back(arena_.String(s));
+      rows.push_back(arena_.DynArray(strings));
+    }
+    return arena_.DynArray(rows);
+  };
+  char*** expr_array = build(expr);
+  char*** ref_array = build(ref);
+  const int32_t result =
+      lib_.Export<JjbXgFn>("O_JjbXg")(used_, ref_col, expr_col, mark_col, expr_array, ref_array);
+  tables_ref_kept_ = (expr_array == nullptr || RefCount(expr_array) == 1) &&
+                     (ref_array == nullptr || RefCount(ref_array) == 1);
+  return result;
 }
 
 int32_t GridmoveHost::SaveGc() {

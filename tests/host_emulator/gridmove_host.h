@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,7 +46,12 @@ class GridmoveHost {
   int32_t EndZxgcItems(const std::string& folder, const std::vector<char*>& items);
   // A host String made in this host's memory.
   char* String(const std::string& text) { return arena_.String(text); }
-  int32_t JjbXg();
+  // Replacement tables as TDArray (rows of Strings); nothing passes a null array. After the
+  // call, TablesRefCountKept() tells whether both arrays' reference counts were back at 1.
+  using StringTable = std::optional<std::vector<std::vector<std::string>>>;
+  int32_t JjbXg(int32_t ref_col, int32_t expr_col, int32_t mark_col, const StringTable& expr,
+                const StringTable& ref);
+  bool TablesRefCountKept() const { return tables_ref_kept_; }
   int32_t SaveGc();
 
  private:
@@ -54,6 +60,7 @@ class GridmoveHost {
   intptr_t handle_ = 0;
   intptr_t used_ = 0;
   bool merge_ref_kept_ = true;
+  bool tables_ref_kept_ = true;
 };
 
 }  // namespace qv::host
