@@ -46,9 +46,14 @@ class Environment {
 struct SystemSettings {
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::milliseconds read_timeout{30000};
+  // Whole time of one request and largest message file: a server that trickles or never
+  // stops ends the request as a failed one.
+  std::chrono::milliseconds total_timeout{120000};
+  uint64_t max_body_bytes = 16u << 20;
 };
 
-// The real world, through the platform layer.
+// The real world, through the platform layer. Requests to the network run beside the event
+// loop, which goes on serving messages, the windows and requests to end meanwhile.
 class SystemEnvironment : public Environment {
  public:
   explicit SystemEnvironment(SystemSettings settings = {}) : settings_(settings) {}

@@ -25,6 +25,20 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Line breaks inside a name or value would start new lines of the file (a value could add
+// keys or sections of its own); each becomes a blank.
+std::string SingleLine(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+// A section or key name as it is written and as it is looked for: line breaks become blanks
+// and blanks around it go, so a name reads back under the spelling it was written with.
+std::string CleanName(std::string_view name) { return std::string(Trim(SingleLine(name))); }
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Equal without regard to ASCII case. The texts are CP936: the second byte of a two-byte
@@ -99,9 +113,10 @@ bool IsHeader(const Line& line) {
 
 // The first section named `name`.
 bool FindSection(const std::vector<Line>& lines, std::string_view name, Section* out) {
+  const std::string wanted = CleanName(name);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view found;
-    if (!SectionName(lines[i].text, &found) || !SameName(found, name)) continue;
+    if (!SectionName(lines[i].text, &found) || !SameName(found, wanted)) continue;
     size_t end = i + 1;
     while (end < lines.size() && !IsHeader(lines[end])) ++end;
     *out = {i, end};
@@ -114,21 +129,13 @@ bool FindSection(const std::vector<Line>& lines, std::string_view name, Section*
 // value, or npos.
 size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_view key,
                std::string_view* key_text, std::string_view* value) {
+  const std::string wanted = CleanName(key);
   for (size_t i = s.header + 1; i < s.end; ++i) {
-    if (KeyValue(lines[i].text, key_text, value) && SameName(*key_text, key)) return i;
+    if (KeyValue(lines[i].text, key_text, value) && SameName(*key_text, wanted)) return i;
   }
   return std::string::npos;
 }
 
-// Line breaks inside a name or value would start new lines of the file (a value could add
-// keys or sections of its own); each becomes a blank.
-std::string SingleLine(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return out;
-}
 
 // The file's own line ending for new lines; CR LF for a new file.
 std::string LineEnding(const std::vector<Line>& lines) {
@@ -257,16 +264,16 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 }
 
 void IniFile::WriteStrings(std::string_view section, const std::vector<KeyValuePair>& values) {
-  const std::string clean_section = SingleLine(Trim(section));
+  const std::string clean_section = CleanName(section);
   for (const auto& [key, value] : values) {
-    const std::string clean_key = SingleLine(Trim(key));
+    const std::string clean_key = CleanName(key);
     if (clean_key.empty() || clean_key.front() == ';' || clean_key.find('=') != std::string::npos) {
       throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
     }
   }
   std::vector<Line> lines = LoadLines(path_, true);
   for (const auto& [key, value] : values) {
-    SetValue(&lines, clean_section, SingleLine(Trim(key)), SingleLine(value));
+    SetValue(&lines, clean_section, CleanName(key), SingleLine(value));
   }
   SaveLines(path_, lines);
 }

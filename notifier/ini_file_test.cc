@@ -145,6 +145,29 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   EXPECT_EQ(ini.ReadString("a]b", "k", ""), "v");
 }
 
+TEST_F(IniFileTest, NamesReadBackUnderTheSpellingTheyWereWrittenWith) {
+  // A name is cleaned the same way when it is written and when it is looked for.
+  struct Case {
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {" a.htm ", "msgtitle"}, {"\ta.htm", " msgtitle\t"}, {"a.htm\r\n", "msgtitle\n"},
+      {" \xB9\xD8\xD3\xDA.htm", "k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    platform::RemoveFile(path_);
+    IniFile ini(path_);
+    ini.WriteString(c.section, c.key, "v");
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "absent"), "v");
+    EXPECT_TRUE(ini.SectionExists(c.section));
+    ini.WriteString(c.section, c.key, "w");
+    EXPECT_EQ(ini.ReadSectionKeys(c.section).size(), 1u) << "rewritten, not added twice";
+    ini.EraseSection(c.section);
+    EXPECT_FALSE(ini.SectionExists(c.section));
+  }
+}
+
 TEST_F(IniFileTest, WriteStringsSetsAKeySetInOrder) {
   Put("[a.htm]\r\nmsgid=old\r\nextra=kept\r\n[b.htm]\r\nmsgid=2\r\n");
   IniFile ini(path_);

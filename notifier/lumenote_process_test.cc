@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -200,6 +201,31 @@ TEST_F(LumenoteProcessTest, ARequestToEndFromOutsideEndsWithCodeZero) {
     EXPECT_EQ(running.WaitExit(5000ms), 0);
     platform::RemoveFile(MsgHtml());
   }
+}
+
+TEST_F(LumenoteProcessTest, MessagesAndRequestsToEndAreServedDuringATransfer) {
+  if (!platform::NetworkConnected()) GTEST_SKIP() << "no network interface: the cycle ends offline";
+  // A server that sends its list two bytes a second, for far longer than the test runs.
+  std::atomic<bool> sending{false};
+  qv::testing::LocalHttpServer server;
+  server.server().Get("/msg/newmsg.xml", [&sending](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("text/xml", [&sending](size_t, httplib::DataSink& sink) {
+      sending = true;
+      std::this_thread::sleep_for(1000ms);
+      const bool more = sink.is_writable() && sink.write("<a", 2);
+      if (!more) sending = false;
+      return more;
+    });
+  });
+  auto host = platform::AcquireNamedLock(kHostLock);
+  Child& running = Start({"-A"}, server.base());
+  ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
+  ASSERT_TRUE(WaitFor([&] { return sending.load(); }));
+
+  ASSERT_TRUE(SyncThroughHandOver()) << "the hand-over waits for the transfer";
+  EXPECT_TRUE(sending) << "served while the body was still coming";
+  ASSERT_TRUE(running.Signal(SIGTERM));
+  EXPECT_EQ(running.WaitExit(5000ms), 0);
 }
 
 TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {

@@ -3,19 +3,17 @@
 //
 // The message server's base address is LUMENOTE_SERVER_BASE, fixed at build time, or the
 // environment variable LUMENOTE_SERVER when it holds an http address ending in "/".
-#include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "notifier/app_loop.h"
 #include "notifier/environment.h"
 #include "notifier/global.h"
 #include "notifier/mainform.h"
+#include "platform/event_loop.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/os_error.h"
@@ -39,34 +37,6 @@ std::string ServerBase() {
   const char* env = std::getenv("LUMENOTE_SERVER");
   if (env != nullptr && IsServerBase(env)) return env;
   return LUMENOTE_SERVER_BASE;
-}
-
-// The main thread's loop: window messages, the timer and the UI's own events, one at a time.
-[[noreturn]] void RunMessageLoop(qv::notifier::Environment& env, Tf_qvmsgmainform& form,
-                                 qv::platform::MessageWindow* messages) {
-  constexpr std::chrono::milliseconds kUiTurn(50);
-  for (;;) {
-    try {
-      // A request to end from outside (the session ending) ends the program here, between
-      // two events, where no file is being written; like every ending, with exit code 0.
-      if (qv::platform::TerminationRequested()) env.ExitProcess();
-      if (form.Timer1().TakeTick()) form.Timer1Timer();
-      const std::chrono::milliseconds wait = std::min(form.Timer1().TimeLeft(kUiTurn), kUiTurn);
-      std::optional<qv::platform::WindowMessage> message;
-      if (messages != nullptr) {
-        message = messages->Wait(wait);
-      } else {
-        std::this_thread::sleep_for(wait);
-      }
-      if (message) form.Dispatch(*message);
-      env.Ui().ProcessMessages();
-      form.popups().Reap();
-    } catch (const std::exception& error) {
-      // The application's default report of a failure that no handler took; the loop goes on.
-      qv::notifier::ShowErrorBox(env.Ui(), error);
-      std::this_thread::sleep_for(kUiTurn);
-    }
-  }
 }
 
 }  // namespace
@@ -103,5 +73,8 @@ int main(int argc, char** argv) {
     qv::notifier::ShowErrorBox(env.Ui(), error);
     return 0;
   }
-  RunMessageLoop(env, *form, messages.get());
+  qv::platform::EventLoop loop;
+  qv::notifier::ConnectMainLoop(loop, env, *form, messages.get());
+  loop.Run();
+  return 0;
 }

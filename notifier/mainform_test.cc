@@ -148,6 +148,15 @@ TEST_F(MainFormTest, LinksSharingAKeyShowTheirOwnPageWithTheLaterData) {
   EXPECT_NE(Kept().find("MsgAddress=\"http://a/n.htm\""), std::string::npos);
 }
 
+TEST_F(MainFormTest, APageKeyWithBlanksAroundItFindsItsSection) {
+  WriteFetched("<Msg-1 MsgId=\"1\" MsgTitle=\"spaced\" MsgAddress=\"http://h/ a b.htm \"/>");
+  auto form = Form(false);
+  Click(*form, "http://h/ a b.htm ");
+  ASSERT_NE(form->popups().open(), nullptr);
+  EXPECT_EQ(form->popups().open()->FTitle, "spaced");
+  EXPECT_EQ(form->popups().open()->FMsgId, "1");
+}
+
 TEST_F(MainFormTest, LongSectionValuesComeBackCutTo2047Bytes) {
   std::string chinese;
   for (int i = 0; i < 1500; ++i) chinese += platform::Ansi("中");

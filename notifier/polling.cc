@@ -8,9 +8,12 @@
 namespace qv::notifier {
 namespace {
 
-// Downloads the server's message file into NewMsg.xml. The end-of-transfer mark is written
-// once the received bytes are in the file, so that "state" never claims more than it holds.
-void Download(Environment& env, const NotifierPaths& paths, const std::string& server_base) {
+// Downloads the server's message file into NewMsg.xml. Only a body that came whole is
+// written, and only then is the download marked as done: a transfer that broke off, passed
+// its time or size limit or was refused leaves the empty file and "state" 0, so the next
+// cycle downloads again.
+void Download(Environment& env, const NotifierPaths& paths, const std::string& server_base,
+              const std::string& server_time) {
   const std::string address = DownloadAddress(server_base);
   std::string body;
   bool transfer_ended = false;
@@ -20,10 +23,10 @@ void Download(Environment& env, const NotifierPaths& paths, const std::string& s
     client->Head(address);
     client->Get(address, &body);
   } catch (const platform::HttpError&) {
-    // A failed request leaves the file as far as it came; the state tells the next cycle.
+    return;
   }
-  if (!body.empty()) platform::WriteWholeFile(paths.new_msg_xml, body);
-  if (transfer_ended) HttpWorkEnd(paths);
+  platform::WriteWholeFile(paths.new_msg_xml, body);
+  if (transfer_ended) HttpWorkEnd(paths, server_time);
 }
 
 }  // namespace
@@ -50,8 +53,9 @@ bool CheckOnline(Environment& env, int mode, const std::string& server_base) {
   }
 }
 
-void HttpWorkEnd(const NotifierPaths& paths) {
-  IniFile(paths.cfg_ini).WriteBool(kMsgSection, kStateKey, true);
+void HttpWorkEnd(const NotifierPaths& paths, const std::string& server_time) {
+  IniFile(paths.cfg_ini).WriteStrings(kMsgSection,
+                                      {{kBuildTimeKey, server_time}, {kStateKey, "1"}});
 }
 
 std::string FetchServerTime(Environment& env, const std::string& server_base) {
@@ -79,12 +83,11 @@ bool RefreshFetchedList(Environment& env, const NotifierPaths& paths,
   if (!download) return true;
 
   platform::RemoveFile(paths.new_msg_xml);
-  cfg.WriteString(kMsgSection, kBuildTimeKey, server_time);
-  cfg.WriteBool(kMsgSection, kStateKey, false);
-  cfg.WriteBool(kMsgSection, kRemnantKey, true);
+  // The server time is kept only once the file it belongs to has come whole.
+  cfg.WriteStrings(kMsgSection, {{kBuildTimeKey, ""}, {kStateKey, "0"}, {kRemnantKey, "1"}});
   try {
     platform::WriteWholeFile(paths.new_msg_xml, "");
-    Download(env, paths, server_base);
+    Download(env, paths, server_base, server_time);
     PruneMsgList(MsgListPaths{paths.new_msg_xml, paths.msg_list_xml});
   } catch (const std::exception&) {
     return false;

@@ -24,8 +24,9 @@ std::string DownloadAddress(const std::string& server_base);
 // `server_base` accepts a connection. Any failure gives false.
 bool CheckOnline(Environment& env, int mode, const std::string& server_base);
 
-// Marks in cfg.ini that a transfer ended since the last download began ("state" := "1").
-void HttpWorkEnd(const NotifierPaths& paths);
+// Marks in cfg.ini that the download that began last came whole: "state" := "1" and
+// "BuildTime" := `server_time`, the server's time of the file as the change check saw it.
+void HttpWorkEnd(const NotifierPaths& paths, const std::string& server_time);
 
 // The server time of the change check: the Last-Modified time of the server's message file
 // in local time, rendered as a stamp (the zero date-time without that header); empty when the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "notifier/ini_file.h"
 #include "notifier/mainform.h"
@@ -33,6 +34,7 @@ class MessageServer {
       if (request.method == "GET") ++gets;
       last_request_ = request.version + "|" + request.get_header_value("Accept") + "|" +
                       request.get_header_value("User-Agent");
+      requests_.push_back(request.method + " " + request.path);
       if (refuse_head && request.method == "HEAD") {
         response.status = 405;
         return httplib::Server::HandlerResponse::Handled;
@@ -43,7 +45,18 @@ class MessageServer {
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait(lock, [this] { return !stall; });
       if (!last_modified.empty()) response.set_header("Last-Modified", last_modified);
-      response.set_content(body, "text/xml");
+      if (!cut) {
+        response.set_content(body, "text/xml");
+        return;
+      }
+      // The whole length announced, half of the body sent, then the connection dropped.
+      response.set_content_provider(
+          body.size(), "text/xml",
+          [half = body.substr(0, body.size() / 2)](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0) return false;
+            sink.write(half.data(), half.size());
+            return true;
+          });
     };
     s.Get("/Msg/NewMsg.xml", serve);
     s.Get("/msg/newmsg.xml", serve);
@@ -62,7 +75,14 @@ class MessageServer {
     return last_request_;
   }
 
+  // "METHOD /path" of every request so far.
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
   std::string body = kList;
+  bool cut = false;
   std::string last_modified = "Tue, 02 Jan 2024 03:04:05 GMT";
   bool refuse_head = false;
   bool stall = false;
@@ -73,6 +93,7 @@ class MessageServer {
   std::mutex mutex_;
   std::condition_variable released_;
   std::string last_request_;
+  std::vector<std::string> requests_;
   qv::testing::LocalHttpServer http_;
 };
 
@@ -205,6 +226,42 @@ TEST_F(PollingTest, AnUnfinishedDownloadIsRepeated) {
   EXPECT_EQ(server_.gets, 1);
   EXPECT_EQ(server_.heads, 1);  // no change check, the download's own HEAD
   EXPECT_EQ(Cfg(kBuildTimeKey), "");
+}
+
+TEST_F(PollingTest, ABodyCutMidwayMarksNothingAndTheNextCycleDownloadsAgain) {
+  Write(paths().new_msg_xml, kList);
+  SetCfg(kStateKey, "1");
+  SetCfg(kBuildTimeKey, "2023-12-31");  // differs from the server: a download follows
+  server_.cut = true;
+  Refresh();
+  EXPECT_EQ(server_.gets, 1);
+  EXPECT_EQ(Read(paths().new_msg_xml), "") << "half a list is not kept";
+  EXPECT_EQ(Cfg(kStateKey), "0");
+  EXPECT_EQ(Cfg(kBuildTimeKey), "") << "the server time belongs to a file that did not come";
+
+  server_.cut = false;
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.gets, 2);
+  EXPECT_EQ(Read(paths().new_msg_xml), kList);
+  EXPECT_EQ(Cfg(kStateKey), "1");
+}
+
+TEST_F(PollingTest, AnEmptySuccessfulBodyEndsTheTransfer) {
+  server_.body.clear();
+  Refresh();
+  EXPECT_EQ(server_.gets, 1);
+  EXPECT_EQ(Cfg(kStateKey), "1");
+}
+
+TEST_F(PollingTest, TheChangeCheckAndTheDownloadUseTheirOwnAddresses) {
+  Write(paths().new_msg_xml, kList);
+  SetCfg(kStateKey, "1");
+  SetCfg(kBuildTimeKey, "2023-12-31");
+  EXPECT_TRUE(Refresh());
+  EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"HEAD /Msg/NewMsg.xml",
+                                                         "HEAD /msg/newmsg.xml",
+                                                         "GET /msg/newmsg.xml"}));
+  EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-02 03:04:05");
 }
 
 TEST_F(PollingTest, ARefusedHeadLeavesAnEmptyFileAndStateZero) {

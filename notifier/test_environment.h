@@ -18,9 +18,11 @@ namespace qv::notifier {
 
 class TestEnvironment : public SystemEnvironment {
  public:
-  TestEnvironment()
-      : SystemEnvironment(
-            SystemSettings{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)}) {}
+  // Short limits, so that tests of failures end soon.
+  static constexpr SystemSettings kSettings{std::chrono::milliseconds(1000),
+                                            std::chrono::milliseconds(1000),
+                                            std::chrono::milliseconds(2000), 64u << 10};
+  explicit TestEnvironment(SystemSettings settings = kSettings) : SystemEnvironment(settings) {}
   bool HostRunning() override { return host_running; }
   bool NetworkConnected() override {
     ++network_queries;

@@ -1,6 +1,8 @@
 // A small HTTP client: HEAD and GET over HTTP/1.1 with fixed request headers, no redirects, no
-// proxy, cookies kept for the client's life, and connect and read time-outs so that a stalled
-// server ends a request as a failed one. One client serves one series of requests.
+// proxy, cookies kept for the client's life, connect and read time-outs so that a stalled
+// server ends a request as a failed one, and a limit on each request's whole time and on the
+// body's size so that a server that trickles or never stops sending ends it too. One client
+// serves one series of requests.
 #pragma once
 
 #include <chrono>
@@ -28,6 +30,10 @@ struct HttpSettings {
   std::chrono::milliseconds connect_timeout{15000};
   // Time the server may go without sending anything before the request is given up.
   std::chrono::milliseconds read_timeout{30000};
+  // Time one request may take from start to end, however steadily the server sends.
+  std::chrono::milliseconds total_timeout{120000};
+  // Largest body accepted; a longer one (announced or received) fails the request.
+  uint64_t max_body_bytes = 16u << 20;
 };
 
 struct HttpResponse {
@@ -39,12 +45,13 @@ struct HttpResponse {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Called after the body of a response was being received and its transfer ended, whether
-  // completely or broken off. A HEAD request has no body and never calls it.
+  // Called when the transfer of a GET's successful (2xx) response ended, whether completely or
+  // broken off, and also when its body is empty. A HEAD request has no body and never calls it.
   virtual void SetWorkEndHandler(std::function<void()> handler) = 0;
   // Throws HttpError.
   virtual HttpResponse Head(std::string_view url) = 0;
-  // Appends the body to *body as it arrives (also what came before a failure). Throws HttpError.
+  // Appends the body to *body as it arrives (also what came before a failure). Returns only
+  // when the whole body came; throws HttpError otherwise.
   virtual HttpResponse Get(std::string_view url, std::string* body) = 0;
 };
 

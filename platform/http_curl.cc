@@ -37,7 +37,7 @@ class Easy {
 
 class CurlClient : public HttpClient {
  public:
-  explicit CurlClient(const HttpSettings& settings) {
+  explicit CurlClient(const HttpSettings& settings) : max_body_bytes_(settings.max_body_bytes) {
     CURL* h = easy_.get();
     headers_ = curl_slist_append(nullptr, ("Accept: " + settings.accept).c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_);
@@ -52,6 +52,8 @@ class CurlClient : public HttpClient {
                      static_cast<long>(settings.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ReadTimeoutSeconds(settings.read_timeout));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_body_bytes));
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlClient::Write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
@@ -62,13 +64,13 @@ class CurlClient : public HttpClient {
 
   HttpResponse Head(std::string_view url) override {
     curl_easy_setopt(easy_.get(), CURLOPT_NOBODY, 1L);
-    return Perform(url, nullptr);
+    return Perform(url, nullptr, false);
   }
 
   HttpResponse Get(std::string_view url, std::string* body) override {
     curl_easy_setopt(easy_.get(), CURLOPT_NOBODY, 0L);
     curl_easy_setopt(easy_.get(), CURLOPT_HTTPGET, 1L);
-    return Perform(url, body);
+    return Perform(url, body, true);
   }
 
  private:
@@ -82,24 +84,37 @@ class CurlClient : public HttpClient {
       if (status < 200 || status > 299) return CURL_WRITEFUNC_ERROR;
       self->body_began_ = true;
     }
+    self->received_ += n;
+    if (self->received_ > self->max_body_bytes_) {
+      self->too_large_ = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     if (self->body_ != nullptr) self->body_->append(data, n);
     return n;
   }
 
-  HttpResponse Perform(std::string_view url, std::string* body) {
+  HttpResponse Perform(std::string_view url, std::string* body, bool get) {
     CURL* h = easy_.get();
     const std::string address(url);
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());
     body_ = body;
     body_began_ = false;
+    received_ = 0;
+    too_large_ = false;
     const CURLcode code = curl_easy_perform(h);
     body_ = nullptr;
-    if (body_began_ && work_end_) work_end_();
 
     HttpResponse response;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int32_t>(status);
+    // The body's transfer ended once a GET had its successful status, whatever came after,
+    // an empty body included.
+    if (get && status >= 200 && status <= 299 && work_end_) work_end_();
+    if (too_large_ || code == CURLE_FILESIZE_EXCEEDED) {
+      throw HttpError(address + ": the body is larger than " + std::to_string(max_body_bytes_) +
+                      " bytes");
+    }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && !body_began_ && status != 0)) {
       throw HttpError(address + ": " + curl_easy_strerror(code));
     }
@@ -116,8 +131,11 @@ class CurlClient : public HttpClient {
   Easy easy_;
   curl_slist* headers_ = nullptr;
   std::function<void()> work_end_;
+  uint64_t max_body_bytes_;
   std::string* body_ = nullptr;
   bool body_began_ = false;
+  uint64_t received_ = 0;
+  bool too_large_ = false;
 };
 
 }  // namespace

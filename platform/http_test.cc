@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "tests/support/local_http_server.h"
 
@@ -37,6 +39,36 @@ class HttpTest : public ::testing::Test {
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait(lock, [this] { return release_; });
       response.set_content("late", "text/plain");
+    });
+    // Two bytes every 100 ms for as long as the client listens.
+    s.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return sink.is_writable() && sink.write("ab", 2);
+      });
+    });
+    // A body that never ends, as fast as the client takes it.
+    s.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        static const std::string kChunk(4096, 'x');
+        return sink.is_writable() && sink.write(kChunk.data(), kChunk.size());
+      });
+    });
+    // Announces more than it holds.
+    s.Get("/big", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(5000, 'x'), "text/plain");
+    });
+    // Announces 100 bytes and breaks off after 10.
+    s.Get("/cut", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(100, "text/plain",
+                                    [](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) return false;
+                                      sink.write("0123456789", 10);
+                                      return true;
+                                    });
+    });
+    s.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 200;
     });
     settings_.user_agent = "test agent";
     settings_.connect_timeout = std::chrono::milliseconds(2000);
@@ -120,6 +152,37 @@ TEST_F(HttpTest, ClosedPortFails) {
   EXPECT_FALSE(CanConnect(base, std::chrono::milliseconds(1000)));
   EXPECT_TRUE(CanConnect(server_.base(), std::chrono::milliseconds(1000)));
   EXPECT_FALSE(CanConnect("file:///etc/passwd", std::chrono::milliseconds(1000)));
+}
+
+TEST_F(HttpTest, BodiesThatDoNotEndWellFailAtTheirLimits) {
+  settings_.total_timeout = std::chrono::milliseconds(1500);
+  settings_.max_body_bytes = 1024;
+  struct Case {
+    const char* path;
+    bool fails;
+    size_t max_kept;  // bytes that may have reached the body before the failure
+  } cases[] = {
+      {"trickle", true, 1024},  // steady, so only the whole-request limit ends it
+      {"endless", true, 1024},  // the size cap
+      {"big", true, 1024},      // announced larger than the cap
+      {"cut", true, 10},
+      {"empty", false, 0},
+      {"plain", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int work_ends = 0;
+    std::string body;
+    auto client = Client(&work_ends);
+    if (c.fails) {
+      EXPECT_THROW(client->Get(server_.base() + c.path, &body), HttpError);
+    } else {
+      EXPECT_NO_THROW(client->Get(server_.base() + c.path, &body));
+    }
+    EXPECT_LE(body.size(), c.max_kept);
+    // A 2xx answer's transfer ended, well or not, and that is told once.
+    EXPECT_EQ(work_ends, 1);
+  }
 }
 
 TEST_F(HttpTest, StalledServerEndsByReadTimeout) {

@@ -1,9 +1,10 @@
 // The UI service: message boxes and the components' windows, drawn by one backend per process.
 //
 // Backends: "script" for tests (answers queued, everything shown recorded, events raised by the
-// test), "console" (stderr; questions on a terminal, default answers without one) and, later,
-// "gtk". The backend is chosen once per process: by SelectUi() (or the C API in
-// qv_platform.h) before first use, else by the environment variable QV_UI, else console.
+// test), "console" (stderr; questions on a terminal, default answers without one) and "gtk"
+// (real windows). The backend is chosen once per process: by SelectUi() (or the C API in
+// qv_platform.h) before first use, else by the environment variable QV_UI, else "gtk" when a
+// display can be opened, else console.
 // Every component loaded into the process shares it, since it lives in the platform library.
 //
 // Texts handed to the service are ANSI (CP936); backends convert them for the screen.
@@ -42,6 +43,22 @@ struct MessageBoxRequest {
   Icon icon = Icon::kNone;
   // What a backend that cannot ask answers.
   Answer default_answer = Answer::kOk;
+  // The window the box belongs to (a Window's id), kept below it while it is open; 0 for none.
+  int64_t owner = 0;
+};
+
+// The desktop as windows are placed on it, in pixels.
+struct Desktop {
+  int screen_width = 1366;
+  int screen_height = 768;
+  // The work area: the desktop without the taskbar or panels.
+  int work_left = 0;
+  int work_top = 0;
+  int work_right = 1366;
+  int work_bottom = 728;
+  // What a dialog frame (borders and title bar) adds to a window's client area.
+  int frame_width = 6;
+  int frame_height = 29;
 };
 
 // Something that happened in a window: a click, a timer tick, a browser notification. `control`
@@ -58,6 +75,22 @@ using EventHandler = std::function<void(const Event&)>;
 // which the backend draws; a gauge's percentage is its "Progress" property (0 to 100), the
 // one property the console backend draws, as a bar. Windows hold no logic: the forms that own
 // them do.
+//
+// What the graphical backend draws. The window: Caption, ClientWidth/ClientHeight (or the
+// outer Width/Height), Left/Top or Position "poDesktopCenter", Color, FontName/FontHeight,
+// BorderStyle "bsDialog" (fixed size), StayOnTop "1" or FormStyle "fsStayOnTop" (always on
+// top), TaskbarEntry, ApplicationTitle, Owner (a window id: kept above it), AlphaBlend and
+// AlphaBlendValue (opacity; a window that is fully transparent is not mapped at all) and
+// AnimateWindow ("AW_BLEND ms" fades in at the next Show, "AW_BLEND AW_HIDE ms" fades out at
+// the next Hide, also when the window is freed meanwhile). Controls are made by their name's
+// kind: Label*, Gauge* ("Progress"), Animate* ("Active"), Button*/BitBtn* ("Click" events),
+// CheckBox* ("Checked", "Click" events), Bevel*, each at Left/Top/Width/Height with Caption,
+// Bold, Color, WordWrap, Visible, Hint; a control first given "Navigate" is a web view filling
+// the window: it reports "StatusTextChange" (the hovered link's address as the page writes
+// it, "" when the pointer leaves it), "NewWindow2" (the request itself always refused) and
+// "DocumentComplete" (arg "4" once a page loaded, "0" when it failed). The window's close box
+// raises "Close" and leaves the window as it is. Events are delivered in order while messages
+// are processed; a window freed from its own handler goes when the loop is idle.
 class Window {
  public:
   virtual ~Window() = default;
@@ -84,6 +117,9 @@ class Service {
   virtual std::unique_ptr<Window> NewWindow(std::string_view form_class) = 0;
   // Handles the events that are waiting and returns.
   virtual void ProcessMessages() = 0;
+  // The screen, its work area and the frame of a dialog window. Backends without a screen
+  // answer with a common desktop that has its taskbar at the bottom.
+  virtual Desktop GetDesktop() { return Desktop{}; }
 };
 
 // The process's UI service, chosen on first use.

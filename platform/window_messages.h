@@ -24,6 +24,9 @@ class MessageWindow {
   virtual ~MessageWindow() = default;
   // Waits up to `timeout` for the next message; none when the time passed first.
   virtual std::optional<WindowMessage> Wait(std::chrono::milliseconds timeout) = 0;
+  // The OS handle that becomes readable when a message may be waiting, for the platform's
+  // event loop.
+  virtual int ReadyHandle() const = 0;
 };
 
 // Makes the window of class `form_class` with the caption `caption` (both ANSI) reachable,

@@ -68,6 +68,8 @@ class SocketWindow : public MessageWindow {
     }
   }
 
+  int ReadyHandle() const override { return fd_; }
+
  private:
   // One waiting datagram, if it is a message from this user; nothing otherwise.
   std::optional<WindowMessage> Receive() {

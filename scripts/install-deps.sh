@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev zlib1g-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
   zip unzip python3 time
+  libgtk-3-dev libwebkit2gtk-4.1-dev fonts-wqy-zenhei xvfb xauth xdotool
 )
 
 missing=()

@@ -1,0 +1,65 @@
+// Inside the GTK backend: the windows it made, what tests may read back from them, and the
+// pieces its files share. Nothing outside platform/ and the backend's own tests includes it.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui.h"
+
+namespace qv::platform::ui::gtk {
+
+// What a test can read back from a window of the backend.
+struct WindowState {
+  std::string form_class;
+  std::string title;  // UTF-8
+  bool mapped = false;
+  double opacity = 1.0;
+  bool keep_above = false;
+  int x = 0, y = 0;                   // where the window was placed (root coordinates)
+  int client_width = 0, client_height = 0;
+  std::string web_uri;                // the address the window's web view shows, if any
+};
+
+// The state of the window `id` made by the GTK backend of this process; none when it is gone.
+std::optional<WindowState> Inspect(int32_t id);
+
+// The newest live window of a form class, or 0.
+int32_t FindWindow(std::string_view form_class);
+
+// Runs `script` in the web view of window `id` and returns its result as text (for tests:
+// where a link is on the screen). Empty on failure.
+std::string EvaluateInWebView(int32_t id, const std::string& script);
+
+// --- Shared by the backend's files ------------------------------------------------------------
+
+// A new hidden window of a form class.
+std::unique_ptr<Window> NewFormWindow(std::string_view form_class);
+
+// The GtkWindow of one of the backend's windows, for owners of boxes and dialogs; null when
+// there is none.
+GtkWindow* ToplevelOf(int64_t window_id);
+
+// The web view of window `id`, or null.
+GtkWidget* WebViewOf(int32_t id);
+
+// Text for the screen (UTF-8) from ANSI.
+std::string Screen(std::string_view ansi);
+
+// A web view control; `raise` delivers its events (name, arg) to the window.
+using RaiseEvent = std::function<void(const std::string& name, const std::string& arg)>;
+GtkWidget* NewWebView(const RaiseEvent& raise);
+// Navigates to a file path or an address (ANSI); "" stops the page and shows a blank one.
+void NavigateWebView(GtkWidget* view, std::string_view target);
+std::string WebViewUri(GtkWidget* view);
+
+// Message boxes drawn with GTK.
+Answer RunMessageBox(const MessageBoxRequest& request);
+
+}  // namespace qv::platform::ui::gtk

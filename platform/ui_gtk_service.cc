@@ -1,0 +1,88 @@
+// The graphical UI backend: GTK windows and message boxes on the display the process can open.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/ui_backends.h"
+#include "platform/ui_gtk.h"
+
+namespace qv::platform::ui {
+namespace {
+
+class GtkUi : public Service {
+ public:
+  std::string_view name() const override { return "gtk"; }
+
+  Answer ShowMessage(const MessageBoxRequest& request) override {
+    return gtk::RunMessageBox(request);
+  }
+
+  std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
+    return gtk::NewFormWindow(form_class);
+  }
+
+  void ProcessMessages() override {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  }
+
+  Desktop GetDesktop() override {
+    Desktop desktop;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return desktop;
+    GdkRectangle screen{}, work{};
+    gdk_monitor_get_geometry(monitor, &screen);
+    gdk_monitor_get_workarea(monitor, &work);
+    desktop.screen_width = screen.width;
+    desktop.screen_height = screen.height;
+    desktop.work_left = work.x;
+    desktop.work_top = work.y;
+    desktop.work_right = work.x + work.width;
+    desktop.work_bottom = work.y + work.height;
+    // GTK places and sizes a window by its client area; the window manager's frame, if any,
+    // is drawn around it.
+    desktop.frame_width = 0;
+    desktop.frame_height = 0;
+    return desktop;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> MakeGraphicalUi() {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<GtkUi>();
+}
+
+namespace gtk {
+
+std::string EvaluateInWebView(int32_t id, const std::string& script) {
+  GtkWidget* view = WebViewOf(id);
+  if (view == nullptr) return "";
+  struct Result {
+    bool done = false;
+    std::string text;
+  } result;
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* async, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), async, nullptr);
+        if (value != nullptr) {
+          char* text = jsc_value_to_string(value);
+          r->text = text != nullptr ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        r->done = true;
+      },
+      &result);
+  while (!result.done) g_main_context_iteration(nullptr, TRUE);
+  return result.text;
+}
+
+}  // namespace gtk
+}  // namespace qv::platform::ui
