@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev zlib1g-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
   zip unzip python3 time
