@@ -38,7 +38,9 @@ bool DirectoryExists(std::string_view path);  // a folder is there
 bool CreateDirectories(std::string_view path);
 // Deletes a file. True when it was deleted; false when it was missing or could not be.
 bool RemoveFile(std::string_view path);
-// Deletes a folder with everything in it; true when it is gone afterwards.
+// Deletes a folder with everything in it; true when it is gone afterwards. A link met on the
+// way (or given as `path`) is removed itself: nothing is entered or deleted through a link, so
+// the tree's links can never make it delete anything outside the tree.
 bool DeleteTree(std::string_view path);
 // Renames, replacing an existing target file atomically. Throws OsError.
 void RenameFile(std::string_view from, std::string_view to);
@@ -65,15 +67,36 @@ bool SetModificationTime(std::string_view path, int64_t unix_seconds);
 // File size in bytes; -1 when it cannot be read.
 int64_t FileSize(std::string_view path);
 
+// What makes a file itself, whatever path leads to it: two paths name the same file (or
+// folder) exactly when their identities are equal. Walks use it to see a folder twice (a link
+// loop), copies to see that the source and the target are one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the file or folder that `path` leads to, links followed. False when nothing
+// is there (or it cannot be looked at).
+bool GetFileIdentity(std::string_view path, FileIdentity* out);
+// True when both paths lead to one existing file or folder.
+bool SameFile(std::string_view a, std::string_view b);
+// True when `path` itself is a symbolic link (whether or not it leads anywhere).
+bool IsSymbolicLink(std::string_view path);
+
 // One entry of a folder listing.
 struct DirectoryEntry {
   std::string name;  // ANSI
+  // A folder, or a link that leads to a folder.
   bool directory = false;
+  // The entry is a symbolic link; `directory`, `size` and `modified` describe what it leads
+  // to. A walk decides itself whether to follow it (the pack walk must guard against loops).
+  bool link = false;
   bool hidden = false;
   int64_t size = 0;
   int64_t modified = 0;  // seconds since 1970-01-01 UTC
 };
-// The entries of a folder, without "." and "..", sorted by name. Throws OsError.
+// The entries of a folder, without "." and "..", sorted by name. A link that leads nowhere
+// and a name with no ANSI form are left out. Throws OsError.
 std::vector<DirectoryEntry> ListDirectory(std::string_view path);
 
 // Reads a whole file. Throws OsError.

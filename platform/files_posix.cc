@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -70,6 +71,21 @@ class Fd {
 
  private:
   int fd_;
+};
+
+// An open folder stream, closed however the reading ends.
+class Dir {
+ public:
+  explicit Dir(DIR* dir) : dir_(dir) {}
+  ~Dir() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
 };
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -154,23 +170,85 @@ bool RemoveFile(std::string_view path) {
   return TryNative(path, &native) && ::unlink(native.c_str()) == 0;
 }
 
-bool DeleteTree(std::string_view path) {
-  if (FileExists(path)) return RemoveFile(path);
-  if (!DirectoryExists(path)) return true;
-  try {
-    for (const DirectoryEntry& e : ListDirectory(path)) {
-      std::string child = JoinPath(path, e.name);
-      if (e.directory) {
-        DeleteTree(child);
-      } else {
-        RemoveFile(child);
-      }
-    }
-  } catch (const OsError&) {
+namespace {
+
+// The names in the folder open as `dir_fd`, without "." and "..". The folder's own descriptor
+// stays open for the caller; the stream reads through a duplicate of it.
+bool NamesIn(int dir_fd, std::vector<std::string>* names) {
+  const int dup_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (dup_fd < 0) return false;
+  Dir dir(::fdopendir(dup_fd));
+  if (dir.get() == nullptr) {
+    ::close(dup_fd);
     return false;
   }
-  std::string native = NativeOrThrow(path, "delete folder");
+  ::rewinddir(dir.get());
+  while (struct dirent* d = ::readdir(dir.get())) {
+    const std::string_view name = d->d_name;
+    if (name != "." && name != "..") names->emplace_back(name);
+  }
+  return true;
+}
+
+// Empties the folder open as `dir_fd`. Every entry is looked at without following links and
+// every folder is entered through a descriptor opened with O_NOFOLLOW, so a link (even one
+// swapped in while the walk runs) is removed itself and never leads the walk outside.
+bool EmptyFolder(int dir_fd) {
+  std::vector<std::string> names;
+  if (!NamesIn(dir_fd, &names)) return false;
+  bool ok = true;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      ok = ok && errno == ENOENT;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      Fd child(::openat(dir_fd, name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (child.get() < 0 || !EmptyFolder(child.get())) {
+        ok = false;
+        continue;
+      }
+      if (::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+    } else if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool DeleteTree(std::string_view path) {
+  std::string native;
+  if (!TryNative(path, &native) || native.empty()) return false;
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(native.c_str()) == 0;
+  Fd dir(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0 || !EmptyFolder(dir.get())) return false;
   return ::rmdir(native.c_str()) == 0;
+}
+
+bool GetFileIdentity(std::string_view path, FileIdentity* out) {
+  struct stat st;
+  if (!Stat(path, &st)) return false;
+  out->device = static_cast<uint64_t>(st.st_dev);
+  out->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  FileIdentity x, y;
+  return GetFileIdentity(a, &x) && GetFileIdentity(b, &y) && x == y;
+}
+
+bool IsSymbolicLink(std::string_view path) {
+  std::string native;
+  struct stat st;
+  return TryNative(path, &native) && !native.empty() && ::lstat(native.c_str(), &st) == 0 &&
+         S_ISLNK(st.st_mode);
 }
 
 void RenameFile(std::string_view from, std::string_view to) {
@@ -247,16 +325,18 @@ int64_t FileSize(std::string_view path) {
 
 std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
   std::string native = NativeOrThrow(path, "list folder");
-  DIR* dir = ::opendir(native.c_str());
-  if (dir == nullptr) throw LastOsError("list folder", std::string(path));
+  Dir dir(::opendir(native.c_str()));
+  if (dir.get() == nullptr) throw LastOsError("list folder", std::string(path));
   std::vector<DirectoryEntry> entries;
-  while (struct dirent* d = ::readdir(dir)) {
+  while (struct dirent* d = ::readdir(dir.get())) {
     std::string name = d->d_name;
     if (name == "." || name == "..") continue;
+    const std::string child = native + "/" + name;
     struct stat st;
-    std::string child = native + "/" + name;
-    if (::stat(child.c_str(), &st) != 0) continue;  // vanished or a dangling link
+    if (::lstat(child.c_str(), &st) != 0) continue;  // vanished
     DirectoryEntry e;
+    e.link = S_ISLNK(st.st_mode);
+    if (e.link && ::stat(child.c_str(), &st) != 0) continue;  // a link that leads nowhere
     try {
       e.name = AnsiPath(name);
     } catch (const CodePageError&) {
@@ -268,7 +348,6 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
     e.modified = st.st_mtime;
     entries.push_back(std::move(e));
   }
-  ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return entries;
