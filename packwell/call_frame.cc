@@ -15,10 +15,11 @@ ApplicationOwner& Application() {
 }
 
 Environment& LibraryEnvironment() {
-  static Environment env{platform::ui::Ui(), Application(),
-                         platform::WithTrailingSeparator(
-                             platform::ParentPath(platform::ExecutablePath())),
-                         1000};
+  static Environment env = [] {
+    const std::string program_folder =
+        platform::WithTrailingSeparator(platform::ParentPath(platform::ExecutablePath()));
+    return Environment{platform::ui::Ui(), Application(), program_folder, 1000, program_folder};
+  }();
   return env;
 }
 

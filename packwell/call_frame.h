@@ -21,10 +21,12 @@ struct Environment {
   ApplicationOwner& owner;
   std::string program_folder;  // folder of the host's program file, with a trailing separator
   int timer_interval_ms = 1000;
+  // Folder of the calls' temporary archives, with a trailing separator.
+  std::string temporary_folder;
 };
 
 // The library's environment: the process's UI, the application owner, the folder of the
-// running program.
+// running program, which also holds the temporary archives.
 Environment& LibraryEnvironment();
 
 // The progress window of the running call, or null.

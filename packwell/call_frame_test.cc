@@ -18,7 +18,7 @@ TEST(CallFrameTest, EveryWayOutPutsTheOwnerBackAndCleansUp) {
   ScratchFolder dir;
   ApplicationOwner owner;
   owner.set(5);
-  Environment env{platform::ui::Ui(), owner, dir.path() + "/", 0};
+  Environment env{platform::ui::Ui(), owner, dir.path() + "/", 0, dir.path() + "/"};
   for (bool fail : {false, true}) {
     SCOPED_TRACE(fail);
     WriteFile(dir / "temp.zip", "left from the call");

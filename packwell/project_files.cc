@@ -10,8 +10,10 @@
 namespace qv::packwell {
 namespace {
 
-std::string PackTemporary(const Environment& env) { return env.program_folder + "temp.zip"; }
-std::string UnpackTemporary(const Environment& env) { return env.program_folder + "tbftmp.zip"; }
+std::string PackTemporary(const Environment& env) { return env.temporary_folder + "temp.zip"; }
+std::string UnpackTemporary(const Environment& env) {
+  return env.temporary_folder + "tbftmp.zip";
+}
 
 // The file-name parts of the listed entries, folded for comparing without regard to case.
 std::unordered_set<std::string> ListedFileNames(const NameList& listed) {

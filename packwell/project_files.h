@@ -1,7 +1,8 @@
 // The header-prefixed project files: a caller's header followed by a zip archive. Three entry
 // points write them (zipqvgcFile, zipqvgcFilelist, ZipQvGcFile_Old) and two read them
-// (unzipqvgcFile, Xr_UnzipQvgcFile). Each builds its archive in a temporary file that is gone
-// when the call returns. Results: 0 success, 1 failure, 2 (unpacking) the target folder does
+// (unzipqvgcFile, Xr_UnzipQvgcFile). Each builds its archive in a temporary file in the
+// environment's temporary folder (the old pack: in the packed folder) that is gone when the
+// call returns. Results: 0 success, 1 failure, 2 (unpacking) the target folder does
 // not exist. These functions throw only what the frame of the export turns into 1.
 #pragma once
 

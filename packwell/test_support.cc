@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/ui_script.h"
 
 namespace qv::packwell::testing {
 
@@ -111,6 +112,30 @@ std::string Quote(const std::string& text) {
     }
   }
   return out + "'";
+}
+
+std::string WindowRecord::Last(const std::string& key) const {
+  std::string value;
+  const std::string prefix = "set|" + std::to_string(id) + "|" + key + "|";
+  for (const auto& l : lines) {
+    if (l.rfind(prefix, 0) == 0) value = l.substr(prefix.size());
+  }
+  return value;
+}
+
+bool WindowRecord::Has(const std::string& line) const {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+WindowRecord LastWindow() {
+  WindowRecord r;
+  r.lines = platform::ui::Script()->Records();
+  for (const auto& l : r.lines) {
+    if (l.rfind("create|", 0) == 0 && l.substr(l.rfind('|') + 1) == "Tmain") {
+      r.id = std::stoi(l.substr(7));
+    }
+  }
+  return r;
 }
 
 }  // namespace qv::packwell::testing

@@ -1,5 +1,6 @@
 // Helpers for the Packwell tests: a scratch folder, small files, archives made directly with
-// libzip (including ones no writer of ours would make), and running the outside zip tools.
+// libzip (including ones no writer of ours would make), running the outside zip tools, and
+// what the scripted UI recorded of the progress window.
 #pragma once
 
 #include <cstdint>
@@ -47,5 +48,17 @@ std::vector<StoredEntry> ReadZip(const std::string& path);
 int RunCommand(const std::string& command, std::string* out = nullptr);
 // A path quoted for the shell.
 std::string Quote(const std::string& text);
+
+// What the scripted UI recorded, seen from its newest progress window.
+struct WindowRecord {
+  int id = 0;  // 0: no progress window was made
+  std::vector<std::string> lines;
+  // The value last set on a property ("Control.Property", or ".Property" for the window).
+  std::string Last(const std::string& key) const;
+  bool Has(const std::string& line) const;
+  bool Shown() const { return Has("show|" + std::to_string(id)); }
+  bool Hidden() const { return Has("hide|" + std::to_string(id)); }
+};
+WindowRecord LastWindow();
 
 }  // namespace qv::packwell::testing

@@ -18,10 +18,12 @@ namespace qv::host {
 namespace {
 
 using packwell::testing::FilesBelow;
+using packwell::testing::LastWindow;
 using packwell::testing::MakeZip;
 using packwell::testing::ReadFile;
 using packwell::testing::ReadZip;
 using packwell::testing::ScratchFolder;
+using packwell::testing::WindowRecord;
 using packwell::testing::WriteFile;
 
 // The 54-byte header that the converter writes: zero bytes inside.
@@ -41,34 +43,6 @@ std::vector<std::string> Names(const std::string& zip) {
   for (const auto& e : ReadZip(zip)) names.push_back(e.name);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// What the scripted UI recorded of the newest progress window.
-struct WindowRecord {
-  int id = 0;
-  std::vector<std::string> lines;
-  std::string Last(const std::string& key) const {
-    std::string value;
-    const std::string prefix = "set|" + std::to_string(id) + "|" + key + "|";
-    for (const auto& l : lines) {
-      if (l.rfind(prefix, 0) == 0) value = l.substr(prefix.size());
-    }
-    return value;
-  }
-  bool Has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-};
-
-WindowRecord LastWindow() {
-  WindowRecord r;
-  r.lines = platform::ui::Script()->Records();
-  for (const auto& l : r.lines) {
-    if (l.rfind("create|", 0) == 0 && l.size() > 6 && l.substr(l.rfind('|') + 1) == "Tmain") {
-      r.id = std::stoi(l.substr(7));
-    }
-  }
-  return r;
 }
 
 class PackwellExportsTest : public ::testing::Test {
@@ -256,11 +230,11 @@ TEST_F(PackwellExportsTest, UnzipqvgcFileEntryListsAndLayouts) {
     V written;
     bool subfolders = true;
   } cases[] = {
-      {"shown, empty list: everything", true, V{}, true, {"a.txt", "sub/b.txt", "sub/c.gc"}},
+      // The other shown cases are in the logic's own tests, which need not wait for the
+      // window's timer.
       {"hidden, empty list: nothing", false, V{}, true, {}},
       {"hidden, null list: everything", false, std::nullopt, false, {"a.txt", "b.txt", "c.gc"}},
       {"hidden, null list, no subfolders", false, std::nullopt, true, {"a.txt"}, false},
-      {"shown, empty list, no subfolders", true, V{}, true, {"a.txt"}, false},
       {"hidden, given list", false, V{"*.gc"}, true, {"sub/c.gc"}},
       {"shown, given list", true, V{"B.TXT"}, false, {"b.txt"}},
   };
@@ -295,19 +269,17 @@ TEST_F(PackwellExportsTest, DamagedAndHostileProjectsFail) {
   WriteFile(dir_ / "truncated.gc", good.substr(0, good.size() - 30));
   ProjectFile({{"ok.txt", "ok"}, {"../../escape.txt", "evil"}});
   platform::RenameFile(dir_ / "made.gc", dir_ / "slip.gc");
+  // The shown window on these failures is checked by the logic's own tests, which need not
+  // wait for the window's timer.
   for (const char* name : {"truncated.gc", "slip.gc"}) {
-    for (bool show : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (show ? " shown" : " hidden"));
+    SCOPED_TRACE(name);
+    {
       ScratchFolder outer;
       platform::CreateDirectories(outer / "a/b");
-      EXPECT_EQ(host_.UnzipqvgcFile(2, dir_ / name, outer / "a/b", "m", 54, show, std::nullopt,
+      EXPECT_EQ(host_.UnzipqvgcFile(2, dir_ / name, outer / "a/b", "m", 54, false, std::nullopt,
                                     true, true),
                 1);
       EXPECT_TRUE(FilesBelow(outer.path()).empty());
-      if (show) {
-        const WindowRecord w = LastWindow();
-        EXPECT_TRUE(w.Has("hide|" + std::to_string(w.id)));  // the compact window closed
-      }
     }
     ScratchFolder outer;
     platform::CreateDirectories(outer / "a/b");
