@@ -5,6 +5,8 @@
 namespace qv::host {
 namespace {
 
+struct ProjectTreeObject;
+
 struct MergeEntry {
   int32_t extra_cols;
   int32_t extra_rows;
@@ -22,7 +24,35 @@ using SendRowClbFn = int32_t(intptr_t, int32_t, const char* const*, int32_t, int
 using SaveGridFn = int32_t(intptr_t, const char*, int32_t, int32_t);
 using EndZxgcFn = int32_t(intptr_t, const char*, char**);
 using JjbXgFn = int32_t(intptr_t, int32_t, int32_t, int32_t, char***, char***);
-using SaveGcFn = int32_t(intptr_t, void*, const char16_t*, const char16_t*, void*);
+using SaveGcFn = int32_t(intptr_t, ProjectTreeObject*, const char16_t*, const char16_t*,
+                         void (*)(double));
+
+// The host's objects of the project description: a class word, then the fields in order with
+// natural alignment, the 8-byte value on an 8-byte boundary.
+struct FileEntryObject {
+  void* class_word;
+  char* file_name;
+  char* ref_name;
+  char* caption;
+  char* attrs[9];
+  uint8_t flag;
+  int32_t number;
+};
+struct FolderEntryObject {
+  void* class_word;
+  char* folder_name;
+  char* text1;
+  alignas(8) int64_t value64;
+  int32_t number1;
+  char* text2;
+  List* files;
+  int32_t number2;
+};
+struct ProjectTreeObject {
+  void* class_word;
+  int32_t head_value;
+  List* folders;
+};
 
 int32_t High(size_t size) { return static_cast<int32_t>(size) - 1; }
 
@@ -128,6 +158,38 @@ int32_t GridmoveHost::JjbXg(int32_t ref_col, int32_t expr_col, int32_t mark_col,
 
 int32_t GridmoveHost::SaveGc() {
   return lib_.Export<SaveGcFn>("O_SaveGc")(used_, nullptr, nullptr, nullptr, nullptr);
+}
+
+int32_t GridmoveHost::SaveGc(const ProjectSpec& project, std::u16string_view folder,
+                             std::u16string_view project_file, void (*progress)(double)) {
+  auto* tree = arena_.Object<ProjectTreeObject>();
+  tree->head_value = project.head_value;
+  std::vector<void*> folders;
+  for (const FolderEntrySpec& f : project.folders) {
+    auto* folder_object = arena_.Object<FolderEntryObject>();
+    folder_object->folder_name = arena_.String(f.folder_name);
+    folder_object->text1 = arena_.String(f.text1);
+    folder_object->value64 = f.value64;
+    folder_object->number1 = f.number1;
+    folder_object->text2 = arena_.String(f.text2);
+    folder_object->number2 = f.number2;
+    std::vector<void*> files;
+    for (const FileEntrySpec& e : f.files) {
+      auto* file = arena_.Object<FileEntryObject>();
+      file->file_name = arena_.String(e.file_name);
+      file->ref_name = arena_.String(e.ref_name);
+      file->caption = arena_.String(e.caption);
+      for (size_t i = 0; i < e.attrs.size(); ++i) file->attrs[i] = arena_.String(e.attrs[i]);
+      file->flag = e.flag;
+      file->number = e.number;
+      files.push_back(file);
+    }
+    folder_object->files = arena_.NewList(files);
+    folders.push_back(folder_object);
+  }
+  tree->folders = arena_.NewList(folders);
+  return lib_.Export<SaveGcFn>("O_SaveGc")(used_, tree, arena_.Bstr(folder),
+                                           arena_.Bstr(project_file), progress);
 }
 
 }  // namespace qv::host

@@ -3,15 +3,38 @@
 // and dynamic arrays of Strings), the way the estimating program converts a table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/host_emulator/host_emulator.h"
 
 namespace qv::host {
+
+// The project description that O_SaveGc takes, in plain values; SaveGc builds the host's
+// ProjectTree, FolderEntry and FileEntry objects from it.
+struct FileEntrySpec {
+  std::string file_name, ref_name, caption;  // ANSI
+  std::array<std::string, 9> attrs;
+  uint8_t flag = 0;
+  int32_t number = 0;
+};
+struct FolderEntrySpec {
+  std::string folder_name, text1;
+  int64_t value64 = 0;
+  int32_t number1 = 0;
+  std::string text2;
+  std::vector<FileEntrySpec> files;
+  int32_t number2 = 0;
+};
+struct ProjectSpec {
+  int32_t head_value = 0;
+  std::vector<FolderEntrySpec> folders;
+};
 
 class GridmoveHost {
  public:
@@ -52,7 +75,11 @@ class GridmoveHost {
   int32_t JjbXg(int32_t ref_col, int32_t expr_col, int32_t mark_col, const StringTable& expr,
                 const StringTable& ref);
   bool TablesRefCountKept() const { return tables_ref_kept_; }
+  // Null arguments, to try bad handles.
   int32_t SaveGc();
+  // The project folder and file name as BSTRs; progress may be null.
+  int32_t SaveGc(const ProjectSpec& project, std::u16string_view folder,
+                 std::u16string_view project_file, void (*progress)(double));
 
  private:
   const Deliverable& lib_;
