@@ -194,6 +194,46 @@ std::string Printable(std::string_view ansi) {
   return EscapeControls(platform::AnsiToUtf8Lossy(ansi));
 }
 
+ProjectTree ParseProjectIndex(std::string_view bytes) {
+  Cursor in(bytes);
+  auto counted = [&in](const char* what) {
+    const uint32_t n = static_cast<uint32_t>(in.Fixed32(what));
+    return std::string(in.Take(n, what));
+  };
+  // Counts are checked against what is left (every entry takes bytes), so that a wild count
+  // cannot make the reader reserve memory it will never fill.
+  auto count = [&in, &bytes](const char* what) {
+    const auto n = static_cast<uint32_t>(in.Fixed32(what));
+    if (n > bytes.size() - in.pos()) throw FormatError(std::string("impossible ") + what);
+    return n;
+  };
+  ProjectTree tree;
+  tree.HeadValue = in.Fixed32("head value");
+  for (uint32_t f = count("folder count"); f > 0; --f) {
+    FolderEntry& folder = tree.Folders.emplace_back();
+    folder.FolderName = counted("folder name");
+    folder.Text1 = counted("folder text 1");
+    folder.Value64 = in.Fixed64("folder value");
+    folder.Number1 = in.Fixed32("folder number 1");
+    folder.Number2 = in.Fixed32("folder number 2");
+    folder.Text2 = counted("folder text 2");
+    for (uint32_t e = count("file count"); e > 0; --e) {
+      FileEntry& file = folder.Files.emplace_back();
+      file.FileName = counted("file name");
+      file.RefName = counted("reference name");
+      file.Caption = counted("caption");
+      if (in.Fixed32("attribute count") != static_cast<int32_t>(kFileAttrs)) {
+        throw FormatError("attribute count is not 9");
+      }
+      for (std::string& attr : file.Attrs) attr = counted("attribute");
+      file.Flag = in.Byte("flag");
+      file.Number = in.Fixed32("file number");
+    }
+  }
+  if (!in.AtEnd()) throw FormatError("bytes after the last folder entry");
+  return tree;
+}
+
 TempFileContents ParseTempFile(std::string_view bytes) {
   Cursor in(bytes);
   TempFileContents contents;

@@ -1,5 +1,5 @@
-// Reading back what the converter writes: the temporary file, its directory entries and the
-// grid images in both forms, decoded into readable lines (UTF-8, control bytes shown as \xNN)
+// Reading back what the converter writes: the temporary file, its directory entries, the
+// project index and the grid images in both forms, decoded into readable lines (UTF-8, control bytes shown as \xNN)
 // so that a person can see what a table became. Used by qvhost and by round-trip tests.
 //
 // Every reader checks lengths before it reads and throws FormatError on bytes that do not
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gridmove/grid_save.h"
+#include "gridmove/project_file.h"
 #include "gridmove/temp_file.h"
 
 namespace qv::gridmove {
@@ -29,6 +30,9 @@ struct TempFileContents {
 };
 
 TempFileContents ParseTempFile(std::string_view bytes);
+// The index "FileHeadStruc". File entries come back with the reference name as written in
+// their RefName.
+ProjectTree ParseProjectIndex(std::string_view bytes);
 std::vector<DirectoryEntry> ParseDirectory(std::string_view directory);
 
 // The lines of a grid image: the signature form's header, grid record, cell records and

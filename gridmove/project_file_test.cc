@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gridmove/grid_image_reader.h"
+
 namespace qv::gridmove {
 namespace {
 
@@ -85,6 +87,24 @@ TEST(ProjectFileTest, IndexBytes) {
       // the empty folder entry
       std::string(4 + 4 + 8 + 4 + 4 + 4 + 4, '\0');
   EXPECT_EQ(out, expected);
+
+  // Read back: the reference names as written, everything else as given.
+  const ProjectTree back = ParseProjectIndex(out);
+  ASSERT_EQ(back.Folders.size(), 2u);
+  EXPECT_EQ(back.HeadValue, -2);
+  EXPECT_EQ(back.Folders[0].Value64, f.Value64);
+  ASSERT_EQ(back.Folders[0].Files.size(), 3u);
+  EXPECT_EQ(back.Folders[0].Files[0].RefName, "");
+  EXPECT_EQ(back.Folders[0].Files[1].RefName, "b_DXGC");
+  EXPECT_EQ(back.Folders[0].Files[0].Attrs[8], "y");
+  EXPECT_EQ(back.Folders[0].Files[0].Flag, 0xFE);
+  EXPECT_EQ(back.Folders[0].Files[0].Number, 0x11223344);
+  // Every cut is an error, and so are bytes after the end and wild counts.
+  for (size_t n = 0; n < out.size(); ++n) {
+    EXPECT_THROW(ParseProjectIndex(out.substr(0, n)), FormatError) << n;
+  }
+  EXPECT_THROW(ParseProjectIndex(out + "x"), FormatError);
+  EXPECT_THROW(ParseProjectIndex("\0\0\0\0\xFF\xFF\xFF\x7F"s), FormatError);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct UsageError : std::runtime_error {
 };
 
 Command CodesCommand();
+Command ConvertCommand();
+Command InspectCommand();
 Command GridFileCommand();
 Command PackProjectCommand();
 Command UnpackProjectCommand();

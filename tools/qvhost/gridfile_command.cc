@@ -6,6 +6,7 @@
 #include "gridmove/grid_image_reader.h"
 #include "platform/files.h"
 #include "tools/qvhost/command.h"
+#include "tools/qvhost/temp_file_view.h"
 
 namespace qv::tools {
 namespace {
@@ -17,8 +18,15 @@ constexpr const char* kStringNames[gridmove::kTempFileStrings] = {
 int RunGridFile(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError("expected one temporary file");
   const std::string bytes = platform::ReadWholeFile(platform::AnsiPath(args[0]));
+  PrintTempFile(args[0], bytes);
+  return 0;
+}
+
+}  // namespace
+
+void PrintTempFile(const std::string& title, std::string_view bytes) {
   const gridmove::TempFileContents file = gridmove::ParseTempFile(bytes);
-  std::printf("temporary file %s: %zu bytes\n", args[0].c_str(), bytes.size());
+  std::printf("temporary file %s: %zu bytes\n", title.c_str(), bytes.size());
   for (size_t i = 0; i < file.strings.size(); ++i) {
     std::printf("  %-15s \"%s\"\n", kStringNames[i], gridmove::Printable(file.strings[i]).c_str());
   }
@@ -49,10 +57,7 @@ int RunGridFile(const std::vector<std::string>& args) {
       std::printf("  image not readable: %s\n", error.what());
     }
   }
-  return 0;
 }
-
-}  // namespace
 
 Command GridFileCommand() {
   return {"gridfile", "FILE",

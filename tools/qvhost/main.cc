@@ -14,6 +14,8 @@ std::vector<qv::tools::Command> Commands() {
   return {
       qv::tools::CodesCommand(),
       qv::tools::GridFileCommand(),
+      qv::tools::ConvertCommand(),
+      qv::tools::InspectCommand(),
       qv::tools::PackProjectCommand(),
       qv::tools::UnpackProjectCommand(),
   };
