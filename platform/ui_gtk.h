@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct WindowState {
   int x = 0, y = 0;                   // where the window was placed (root coordinates)
   int client_width = 0, client_height = 0;
   std::string web_uri;                // the address the window's web view shows, if any
+  // Each control's text as drawn (a gauge's "NN%"), "" for a hidden control.
+  std::map<std::string, std::string> controls;
 };
 
 // The state of the window `id` made by the GTK backend of this process; none when it is gone.
@@ -32,6 +35,13 @@ std::optional<WindowState> Inspect(int32_t id);
 
 // The newest live window of a form class, or 0.
 int32_t FindWindow(std::string_view form_class);
+
+// Asks window `id` to close as its close box does.
+void RequestClose(int32_t id);
+
+// Saves what the top-level window `id` (or, with id 0, the one titled `title`, UTF-8) shows as
+// a PNG file. False when there is no such window on the screen.
+bool Snapshot(int32_t id, const std::string& title, const std::string& png_path);
 
 // Runs `script` in the web view of window `id` and returns its result as text (for tests:
 // where a link is on the screen). Empty on failure.

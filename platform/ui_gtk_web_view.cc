@@ -12,8 +12,9 @@ namespace qv::platform::ui::gtk {
 namespace {
 
 // Reports the address of the link under the pointer (or with the keyboard focus) exactly as
-// the page's href attribute holds it, and "" once the pointer leaves it. Links whose address
-// is not a web page are never followed: a click on them only asks for a new window.
+// the page's href attribute holds it, and "" once the pointer leaves it. A link that would open
+// a new window, or whose address is not a web page, is never followed: a click on it (or Enter
+// on it) only asks for a new window.
 constexpr const char* kPageScript = R"JS(
 (function () {
   function linkOf(node) {
@@ -42,13 +43,13 @@ constexpr const char* kPageScript = R"JS(
   function guard(e) {
     var a = linkOf(e.target);
     if (!a) return;
-    var href = a.getAttribute('href');
-    if (!/^\s*https?:/i.test(a.href)) {
-      e.preventDefault();
-      e.stopPropagation();
-      status(href);
-      window.webkit.messageHandlers.qvnewwindow.postMessage('');
-    }
+    var target = (a.getAttribute('target') || '').toLowerCase();
+    var here = target === '' || target === '_self' || target === '_top' || target === '_parent';
+    if (here && /^https?:/i.test(a.href)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    status(a.getAttribute('href'));
+    window.webkit.messageHandlers.qvnewwindow.postMessage('');
   }
   document.addEventListener('click', guard, true);
   document.addEventListener('auxclick', guard, true);

@@ -173,6 +173,17 @@ class FormWindow : public Window {
     state.client_width = client_width_;
     state.client_height = client_height_;
     if (GtkWidget* view = WebView()) state.web_uri = WebViewUri(view);
+    for (const auto& [name, c] : controls_) {
+      std::string text;
+      if (c.visible && c.kind == Kind::kLabel) text = gtk_label_get_text(GTK_LABEL(c.widget));
+      if (c.visible && c.kind == Kind::kGauge) {
+        text = gtk_progress_bar_get_text(GTK_PROGRESS_BAR(c.widget));
+      }
+      if (c.visible && (c.kind == Kind::kButton || c.kind == Kind::kCheckBox)) {
+        text = gtk_button_get_label(GTK_BUTTON(c.widget));
+      }
+      state.controls[name] = text;
+    }
     return state;
   }
 
@@ -611,5 +622,31 @@ GtkWidget* WebViewOf(int32_t id) {
 }
 
 std::string Screen(std::string_view ansi) { return AnsiToUtf8Lossy(ansi); }
+
+void RequestClose(int32_t id) {
+  if (GtkWindow* window = ToplevelOf(id)) gtk_window_close(window);
+}
+
+bool Snapshot(int32_t id, const std::string& title, const std::string& png_path) {
+  GtkWindow* window = id != 0 ? ToplevelOf(id) : nullptr;
+  if (id == 0) {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it != nullptr; it = it->next) {
+      const char* t = gtk_window_get_title(GTK_WINDOW(it->data));
+      if (t != nullptr && title == t && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
+        window = GTK_WINDOW(it->data);
+      }
+    }
+    g_list_free(all);
+  }
+  if (window == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) return false;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkPixbuf* pixels = gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface),
+                                                 gdk_window_get_height(surface));
+  if (pixels == nullptr) return false;
+  const bool saved = gdk_pixbuf_save(pixels, png_path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixels);
+  return saved;
+}
 
 }  // namespace qv::platform::ui::gtk
