@@ -35,4 +35,20 @@ if ./qvhost convert "$tmp/bad.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
 grep -q 'line 3' "$tmp/err"
 [ "$(wc -l < "$tmp/err")" -eq 1 ]
 [ ! -e "$tmp/bad.gc" ]
+# A value of the wrong kind is named by its line and place; so is a text with no CP936 form.
+printf '{"head": 1,\n "folders": [\n {"name": "a",\n  "files": [{"name": "x", "caption": "c",\n   "tables": [{"name": "t", "fixed_cols": "one"}]}]}]}' > "$tmp/kind.json"
+if ./qvhost convert "$tmp/kind.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+grep -q 'line 5: /folders/0/files/0/tables/0/fixed_cols: expected a whole number' "$tmp/err"
+printf '{"head": 1,\n "folders": [{"name": "a", "files": [{"name": "x",\n "caption": "m\302\262", "tables": []}]}]}' > "$tmp/text.json"
+if ./qvhost convert "$tmp/text.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+grep -q 'line 3: .*caption: text has no form in the ANSI code page' "$tmp/err"
+
+# A failing export: its name, its result and where, on one line; no project file.
+printf '{"head": 1, "folders": [{"name": "a", "files": [{"name": "x", "caption": "c",
+  "tables": [{"name": "t", "fixed_cols": 5, "fixed_rows": 1, "cols": 2}]}]}]}' > "$tmp/fail.json"
+if ./qvhost convert "$tmp/fail.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+grep -q 'O_SetGridHead returned 1 (folder a, file x, table t)' "$tmp/err"
+[ "$(wc -l < "$tmp/err")" -eq 1 ]
+[ ! -e "$tmp/bad.gc" ]
+[ "$(ls "$tmp" | grep -c 'bad.gc')" -eq 0 ]  # nor the temporary project folder beside it
 echo "sample converted and read back"
