@@ -1,5 +1,5 @@
-// The whole conversion of a generated old project through libGridmove's exports, timed from
-// O_InitConvert to the project file: 20 file entries in 4 folders, each with 5 tables of
+// The whole conversion of a generated old project through libGridmove's exports, timed (elapsed
+// and processor time) from O_InitConvert to the project file: 20 file entries in 4 folders, each with 5 tables of
 // 5 000 rows x 12 columns (three in the signature form, two in the text form). The rows are
 // generated before the clock starts. Leaves the project folder and the project file in
 // WORK_FOLDER for bench/convert_bench.sh, which packs the same folder with qvhost
@@ -7,6 +7,7 @@
 //
 // usage: convert_bench WORK_FOLDER
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
 
   using SendRowFn = int32_t(intptr_t, int32_t, const char* const*, int32_t);
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
   qv::host::Deliverable gridmove("Gridmove");
   int32_t failed = 0;
   {
@@ -117,10 +119,12 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   if (failed != 0) {
     std::fprintf(stderr, "an export failed\n");
     return 1;
   }
-  std::printf("%.3f\n", seconds);
+  // Elapsed and processor seconds (all threads) of the timed part.
+  std::printf("%.3f %.3f\n", seconds, cpu_seconds);
   return 0;
 }
