@@ -152,7 +152,12 @@ GtkWidget* NewWebView(const RaiseEvent& raise) {
   webkit_settings_set_default_charset(settings, "GBK");
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Small pages of text: drawn without the GPU compositor, which costs memory in every process.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
+  // One page at a time, each read once: caches sized for a document viewer.
+  webkit_web_context_set_cache_model(webkit_web_context_get_default(),
+                                     WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   GtkWidget* view = nullptr;
   if (g_first_view != nullptr) {
     view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", g_first_view,

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Peak memory of lumenote with its pop-up open, all of its processes together (the program and
+# the web engine's helper processes): lumenote -A against a loopback message server on an X
+# server of its own, measured once its message has been recorded as shown.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/prog" "$work/run" "$work/srv/msg" "$work/srv/Msg"
+chmod 700 "$work/run"
+cp "$build_dir/bin/lumenote" "$build_dir/bin/libqvplatform.so" "$work/prog/"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+printf '<?xml version="1.0" encoding="GB2312"?>\n<Msgs><Msg-1 MsgId="1" MsgTitle="t" MsgAddress="http://127.0.0.1:%s/msg/a.htm" MsgContent="c"/></Msgs>\n' \
+  "$port" >"$work/srv/msg/newmsg.xml"
+cp "$work/srv/msg/newmsg.xml" "$work/srv/Msg/NewMsg.xml"
+echo '<html><body>a message page</body></html>' >"$work/srv/msg/a.htm"
+(cd "$work/srv" && exec python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
+pids+=($!)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export XDG_RUNTIME_DIR="$work/run" DISPLAY=":$(head -n1 "$work/display")" QV_UI=gtk
+export LUMENOTE_SERVER="http://127.0.0.1:$port/"
+flock "$work/run/QVZELTRA_2014.lock" sleep 120 &  # the estimating program runs
+pids+=($!)
+sleep 0.3
+"$work/prog/lumenote" -A 2>/dev/null &
+program=$!
+pids+=($program)
+for _ in $(seq 1 300); do
+  grep -q Msg-1 "$work/prog/update/MsgList.xml" 2>/dev/null && break
+  sleep 0.2
+done
+grep -q Msg-1 "$work/prog/update/MsgList.xml" || { echo "the pop-up's page never completed" >&2; exit 1; }
+sleep 2
+total=0
+for p in $program $(pgrep -P "$program" || true); do
+  kb=$(awk '/VmHWM/{print $2}' "/proc/$p/status")
+  printf '%-16s %6d MB\n' "$(cat "/proc/$p/comm")" $((kb / 1024))
+  total=$((total + kb))
+done
+printf '%-16s %6d MB\n' "all processes" $((total / 1024))
