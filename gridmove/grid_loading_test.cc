@@ -43,7 +43,9 @@ TEST(GridLoadingTest, RowLoadersRefuseTooFewValuesAndBadCheckColumns) {
   EXPECT_THROW(SendRow(g, -1, Values{"a", "18", "1", "2", "3"}), LoadError);
   EXPECT_THROW(SendRowClb(g, 5, Values{"a", "1", "18", "1", "2", "3"}, 2), LoadError);
   EXPECT_EQ(g.RowCount(), 2);                  // nothing changed
-  SendRow(g, 1, Values{"18", "1", "2", "3"});  // a row of no cells still sets height and tag
+  ASSERT_NE(g.DefaultRowHeight(), 31);
+  SendRow(g, 1, Values{"31", "1", "2", "3"});  // a row of no cells still sets height and tag
+  EXPECT_EQ(g.RowHeight(1), 31);
   EXPECT_NE(g.FixedIndex(0, 1), nullptr);
   // A negative check-box column names no column.
   SendRowClb(g, 1, Values{"a", "1", "18", "", "", ""}, -1);
@@ -51,6 +53,16 @@ TEST(GridLoadingTest, RowLoadersRefuseTooFewValuesAndBadCheckColumns) {
   // Texts beyond the last column are not kept.
   SendRow(g, 0, Values{"a", "b", "c", "d", "18", "", "", ""});
   EXPECT_EQ(g.Cell(2, 0), "c");
+}
+
+TEST(GridLoadingTest, FootersStayUntilTheNextHead) {
+  Grid g(3, 3);
+  SetGridFoot(g, 2);
+  EXPECT_EQ(g.FixedFooters(), 2);
+  EXPECT_TRUE(g.FloatingFooterVisible());
+  SetGridHead(g, 0, 1, 3, {});
+  EXPECT_EQ(g.FixedFooters(), 0);
+  EXPECT_FALSE(g.FloatingFooterVisible());
 }
 
 TEST(GridLoadingTest, RemoveCheckKeepsFixedCellsAndOtherGraphics) {

@@ -192,7 +192,7 @@ TEST_F(GridSaveTest, CellThatCannotBeWrittenIsReportedAndLeftOut) {
            [&](int32_t c, int32_t r) { failed.emplace_back(c, r); });
   EXPECT_EQ(failed, (std::vector<std::pair<int, int>>{{0, 1}}));
   EXPECT_EQ(data, kHeader + kGrid1Record + "\x02\x01" "\x02\x01" "\x06\x02" "ok" "\x08"s);
-  EXPECT_FALSE(directory.empty());
+  EXPECT_EQ(directory, Entry("jjbGrid", 0, static_cast<int>(data.size()), 1, 1));
 }
 
 TEST(FilerWriterTest, ValueEncodingTable) {

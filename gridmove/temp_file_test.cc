@@ -34,9 +34,11 @@ TEST(TempFileTest, Layout) {
   for (size_t i = 0; i < strings.size(); ++i)
     strings[i] = std::string(1, static_cast<char>('a' + i));
   strings[2].clear();
-  std::string out = "stale";
-  out.clear();
+  // The writer appends after what the output already holds.
+  std::string out = "before";
   WriteTempFile(strings, "DIR", "GRIDS", &out);
+  ASSERT_EQ(out.substr(0, 6), "before");
+  out.erase(0, 6);
   EXPECT_EQ(out, "a\0b\0\0d\0e\0f\0g\0h\0i\0j\0k\0l\0"s + "\x03\0\0\0\0\0\0\0"s + "DIR" +
                      "\x05\0\0\0\0\0\0\0"s + "GRIDS");
   const TempFileContents parsed = ParseTempFile(out);
@@ -106,11 +108,16 @@ TEST_F(EndZxgcTest, FolderThatCannotBeCreatedEmptiesTheStreams) {
 }
 
 TEST_F(EndZxgcTest, BadEntryStringsAreRefused) {
-  EXPECT_THROW(form_.EndZxgc(root_ + "/", std::vector<std::string>(12)), std::invalid_argument);
+  // One level below the scratch folder, so that a name climbing out still lands in it.
+  const std::string folder = root_ + "/inner/";
+  ASSERT_TRUE(platform::CreateDirectories(folder));
+  EXPECT_THROW(form_.EndZxgc(folder, std::vector<std::string>(12)), std::invalid_argument);
   for (const char* name : {"", "..", "../up.tmp", "a/b", "a\\b"}) {
-    EXPECT_THROW(form_.EndZxgc(root_ + "/", EntryStrings(name)), std::invalid_argument) << name;
+    EXPECT_THROW(form_.EndZxgc(folder, EntryStrings(name)), std::invalid_argument) << name;
   }
-  EXPECT_FALSE(platform::FileExists(root_ + "/../up.tmp"));
+  EXPECT_FALSE(platform::FileExists(root_ + "/up.tmp"));
+  EXPECT_EQ(platform::ListDirectory(root_).size(), 1u);
+  EXPECT_TRUE(platform::ListDirectory(folder).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
@@ -214,6 +215,19 @@ TEST_F(IniFileTest, FailedWritesLeaveTheFile) {
     ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
     EXPECT_EQ(Get(), "[S]\r\nkeep=me\r\n");
   }
+
+  // A write that fails part-way, for root too: the old bytes stay and no temporary file is
+  // left beside them.
+  const std::string old_bytes = "[S]\r\nkeep=" + std::string(3000, 'k') + "\r\n";
+  Put(old_bytes);
+  {
+    const qv::testing::FileSizeLimit limit(1000);
+    EXPECT_THROW(ini.WriteString("S", "k", "v"), platform::OsError);
+  }
+  EXPECT_EQ(Get(), old_bytes);
+  const auto entries = platform::ListDirectory(root_);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "cfg.ini");
 }
 
 }  // namespace

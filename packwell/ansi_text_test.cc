@@ -10,12 +10,17 @@ namespace {
 using platform::Ansi;
 
 TEST(AnsiTextTest, FoldCaseKeepsDoubleByteCharacters) {
-  // "乙" is 0xD2 0xD2 and "奥" is 0xB0 0xC2; "艺" ends with 0x41 ('A'), which must stay.
+  // Second bytes that are ASCII capitals belong to their character and must stay as they are:
+  // 0x81 0x41 and 0xB0 0x41 are two characters, 0x81 0x61 another one.
+  const std::string a1 = "\x81\x41", a2 = "\xB0\x41";
+  EXPECT_EQ(FoldCase("ABC" + a1 + "Def" + a2), "abc" + a1 + "def" + a2);
+  // A double-byte character whose second byte is no letter, as a plain one.
   const std::string yi = Ansi("艺");
   ASSERT_EQ(yi.size(), 2u);
-  EXPECT_EQ(FoldCase("ABC" + yi + "Def"), "abc" + yi + "def");
+  EXPECT_EQ(FoldCase("X" + yi), "x" + yi);
   EXPECT_TRUE(EqualNoCase("Temp.ZIP", "temp.zip"));
   EXPECT_FALSE(EqualNoCase("temp.zip", "temp.zi"));
+  EXPECT_FALSE(EqualNoCase("T" + a1, "t\x81\x61"));
 }
 
 TEST(AnsiTextTest, WildcardMatching) {

@@ -1,10 +1,10 @@
 #include "packwell/header_files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "packwell/test_support.h"
+#include "platform/files.h"
+#include "tests/support/file_size_limit.h"
 
 namespace qv::packwell {
 namespace {
@@ -41,9 +41,12 @@ TEST(HeaderFilesTest, StripSkipsTheHeader) {
     EXPECT_EQ(StripHeader(c.length, dir / "p.gc", dir / "t.zip"), c.result);
     if (c.result == 0) {
       EXPECT_EQ(ReadFile(dir / "t.zip"), c.rest ? c.rest : ReadFile(dir / "p.gc"));
+    } else {
+      EXPECT_FALSE(platform::FileExists(dir / "t.zip"));
     }
   }
   EXPECT_EQ(StripHeader(0, dir / "missing.gc", dir / "t2.zip"), 1);
+  EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"p.gc"}));
 }
 
 TEST(HeaderFilesTest, FailedSaveLeavesTheOldFileAsItWas) {
@@ -53,18 +56,16 @@ TEST(HeaderFilesTest, FailedSaveLeavesTheOldFileAsItWas) {
   // A missing archive, an output that is a folder, and a disk that fills up mid-way.
   EXPECT_FALSE(JoinHeader("h", dir / "out.gc", dir / "missing.zip"));
   EXPECT_FALSE(JoinHeader("h", dir.path(), dir / "a.zip"));
+  EXPECT_FALSE(JoinHeader("h", dir / "new.gc", dir / "missing.zip"));
 
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 100000;
-  ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool joined = JoinHeader("h", dir / "out.gc", dir / "a.zip");
-  const int stripped = StripHeader(1, dir / "a.zip", dir / "out.gc");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(joined);
-  EXPECT_EQ(stripped, 1);
+  {
+    const qv::testing::FileSizeLimit limit(100000);
+    EXPECT_FALSE(JoinHeader("h", dir / "out.gc", dir / "a.zip"));
+    EXPECT_EQ(StripHeader(1, dir / "a.zip", dir / "out.gc"), 1);
+    // An output that did not exist before is not left behind half-written.
+    EXPECT_FALSE(JoinHeader("h", dir / "new.gc", dir / "a.zip"));
+    EXPECT_EQ(StripHeader(1, dir / "a.zip", dir / "new.zip"), 1);
+  }
 
   EXPECT_EQ(ReadFile(dir / "out.gc"), "the user's project");
   EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"a.zip", "out.gc"}));

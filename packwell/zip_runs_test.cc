@@ -244,8 +244,15 @@ TEST_F(UnpackTest, RestoresTimeAttributesAndOverwrites) {
   EXPECT_TRUE(attributes.read_only);
   ASSERT_TRUE(platform::ReadAttributes(dir_ / "out/t.txt", &attributes));
   EXPECT_FALSE(attributes.read_only);
-  // A read-only file is replaced by a later unpack all the same.
+  // A read-only file is replaced by a later unpack all the same, and stays read-only.
+  const std::string ro = dir_ / "out/ro.txt";
+  ::chmod(ro.c_str(), 0644);
+  WriteFile(ro, "changed since");
+  ::chmod(ro.c_str(), 0444);
   EXPECT_EQ(window.Unpack(dir_ / "timed.zip", dir_ / "out", true, nullptr), 0);
+  EXPECT_EQ(ReadFile(ro), "read only");
+  ASSERT_TRUE(platform::ReadAttributes(ro, &attributes));
+  EXPECT_TRUE(attributes.read_only);
 }
 
 TEST_F(UnpackTest, TargetFolderIsCreatedOneLevelDeep) {

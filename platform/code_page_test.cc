@@ -28,10 +28,14 @@ TEST(CodePageTest, EmptyAndZeroBytesPass) {
 
 TEST(CodePageTest, InvalidInputIsAnErrorNotACrash) {
   // A lead byte without its trail byte, at the end and in the middle; 0xFF is never valid.
-  const std::string cases[] = {"\xCB", "ab\xCB", "\xFF", "\xCB\x20\xCB"};
-  for (const std::string& bad : cases) {
-    EXPECT_THROW(AnsiToUtf8(bad), CodePageError) << bad;
-    EXPECT_FALSE(AnsiToUtf8Lossy(bad).empty());
+  // The lossy form puts '?' for each byte that does not convert and keeps the rest.
+  struct Case {
+    std::string bad;
+    std::string lossy;
+  } cases[] = {{"\xCB", "?"}, {"ab\xCB", "ab?"}, {"\xFF", "?"}, {"\xCB\x20\xCB", "? ?"}};
+  for (const Case& c : cases) {
+    EXPECT_THROW(AnsiToUtf8(c.bad), CodePageError) << c.bad;
+    EXPECT_EQ(AnsiToUtf8Lossy(c.bad), c.lossy) << c.bad;
   }
   EXPECT_THROW(Utf8ToAnsi("\xC3"), CodePageError);
   // A character with no CP936 form.

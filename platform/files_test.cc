@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/code_page.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::platform {
@@ -83,6 +84,17 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
   }
   ::chmod(sub.c_str(), 0755);
   EXPECT_THROW(WriteWholeFile(JoinPath(root_, "no/such/folder/f"), "x"), OsError);
+
+  // A write that fails part-way, for root too: the old bytes stay and no temporary file is
+  // left beside them.
+  {
+    const qv::testing::FileSizeLimit limit(1000);
+    EXPECT_THROW(WriteWholeFile(file, std::string(5000, 'n')), OsError);
+  }
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  const auto entries = ListDirectory(sub);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "keep.txt");
 }
 
 TEST_F(FilesTest, PathsWithAZeroByteNameNothing) {

@@ -88,13 +88,14 @@ class HttpTest : public ::testing::Test {
     return client;
   }
 
-  LocalHttpServer server_;
   HttpSettings settings_;
   std::mutex mutex_;
   std::condition_variable released_;
   bool release_ = false;
   httplib::Headers last_headers_;
   std::string last_version_;
+  // Declared last so that it stops, with its handlers, before what they use goes.
+  LocalHttpServer server_;
 };
 
 TEST_F(HttpTest, HeadThenGetOnOneClient) {

@@ -20,8 +20,10 @@ TEST(ScriptedUiTest, AnswersRecordsAndEvents) {
   EXPECT_EQ(Ui().ShowMessage(request), Answer::kYes);
 
   std::vector<Event> seen;
+  int32_t id = 0;  // window ids go on counting across Reset()
   {
     auto window = Ui().NewWindow("Tmain");
+    id = window->id();
     window->SetEventHandler([&](const Event& e) { seen.push_back(e); });
     window->Set("Label1", "Caption", "abc");
     window->Show();
@@ -36,11 +38,15 @@ TEST(ScriptedUiTest, AnswersRecordsAndEvents) {
     EXPECT_EQ(seen[1].arg, "x");
   }
   EXPECT_EQ(qv_ui_script_find_window("Tmain"), 0);
-  EXPECT_EQ(qv_ui_script_send(1, "", "Close", ""), -1);
+  EXPECT_EQ(qv_ui_script_send(id, "", "Close", ""), -1);
 
-  const std::vector<std::string> expected = {
-      "message|caption|text|yesno|7", "message|caption|text|yesno|6", "create|1|Tmain",
-      "set|1|Label1.Caption|abc",     "show|1",                        "destroy|1"};
+  const std::string n = std::to_string(id);
+  const std::vector<std::string> expected = {"message|caption|text|yesno|7",
+                                             "message|caption|text|yesno|6",
+                                             "create|" + n + "|Tmain",
+                                             "set|" + n + "|Label1.Caption|abc",
+                                             "show|" + n,
+                                             "destroy|" + n};
   EXPECT_EQ(Script()->Records(), expected);
   char buffer[8];
   EXPECT_EQ(qv_ui_script_record(0, buffer, sizeof buffer), 28);
