@@ -14,6 +14,7 @@
 #include "platform/ui_script.h"
 #include "tests/host_emulator/gridmove_host.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/packwell_folder_lock.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::host {
@@ -81,6 +82,9 @@ class GridmoveProjectTest : public ::testing::Test {
     return boxes;
   }
 
+  // Packwell's calls share the program folder's temporary archives with the other tests
+  // that call it: one such test at a time.
+  qv::testing::PackwellFolderLock lock_;
   qv::testing::ScratchFolder scratch_;
   std::string project_;
   Deliverable lib_{"Gridmove"};

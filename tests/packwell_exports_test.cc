@@ -1,9 +1,6 @@
 // Packwell's exports through the host emulator: the header-prefixed project files on their
 // main paths and their errors, the frame of every entry point, and the owner window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/packwell_folder_lock.h"
 
 namespace qv::host {
 namespace {
@@ -48,10 +46,6 @@ std::vector<std::string> Names(const std::string& zip) {
 class PackwellExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The calls share the program folder's temporary archives: one test at a time.
-    lock_ = ::open((ProgramFolder() + ".packwell-tests.lock").c_str(), O_CREAT | O_RDWR, 0666);
-    ASSERT_GE(lock_, 0);
-    ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
     ASSERT_TRUE(platform::ui::SelectUi("script"));
     platform::ui::Script()->Reset();
     HeardProgress().clear();
@@ -65,8 +59,6 @@ class PackwellExportsTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_FALSE(platform::FileExists(ProgramFolder() + "temp.zip"));
     EXPECT_FALSE(platform::FileExists(ProgramFolder() + "tbftmp.zip"));
-    ::flock(lock_, LOCK_UN);
-    ::close(lock_);
   }
 
   // The archive part of a project file.
@@ -91,12 +83,13 @@ class PackwellExportsTest : public ::testing::Test {
     return LastWindow().Last(".Owner");
   }
 
+  // The calls share the program folder's temporary archives: one test at a time.
+  qv::testing::PackwellFolderLock lock_;
   Deliverable packwell_{"Packwell"};
   PackwellHost host_{packwell_};
   ScratchFolder dir_;
   std::string project_ = dir_ / "proj";
   std::vector<std::string> expected_;
-  int lock_ = -1;
 };
 
 TEST_F(PackwellExportsTest, AllSeventeenAreExported) {
