@@ -5,8 +5,10 @@
 #include "notifier/msg_list.h"
 
 #include <libxml/encoding.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <memory>
 #include <mutex>
@@ -52,6 +54,47 @@ void InitLibxml() {
   });
 }
 
+// libxml2 reports encoding and I/O errors through its global error handlers, which print to
+// stderr unless a handler is installed; the parser options only quiet the parser's own
+// reports. While libxml2 works for this unit, handlers that print nothing are installed (they
+// are per thread in libxml2) and the previous ones are put back afterwards; the last message
+// is kept for the error this unit raises.
+class QuietLibxml {
+ public:
+  QuietLibxml()
+      : structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext),
+        generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext) {
+    xmlSetStructuredErrorFunc(this, &QuietLibxml::Keep);
+    xmlSetGenericErrorFunc(nullptr, &QuietLibxml::Drop);
+  }
+  ~QuietLibxml() {
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+  }
+  QuietLibxml(const QuietLibxml&) = delete;
+  QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+  // The last message libxml2 reported while this object was installed, without line breaks.
+  const std::string& last() const { return last_; }
+
+ private:
+  static void Keep(void* self, xmlErrorPtr error) {
+    if (error == nullptr || error->message == nullptr) return;
+    std::string& last = static_cast<QuietLibxml*>(self)->last_;
+    last = error->message;
+    while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+  }
+  static void Drop(void*, const char*, ...) {}
+
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+  std::string last_;
+};
+
 // A document type declaration is refused as soon as it is seen, before its internal subset is
 // read: a list never needs one, and refusing it means no entity is ever declared, expanded or
 // fetched.
@@ -77,6 +120,7 @@ void DropBlankText(xmlNode* root) {
 
 DocPtr ParseList(std::string_view bytes, const std::string& what) {
   InitLibxml();
+  const QuietLibxml quiet;
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw MsgListError(what + ": file too large");
   std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw MsgListError(what + ": out of memory");
@@ -118,19 +162,37 @@ DocPtr LoadList(std::string_view path) {
   return ParseList(bytes, what);
 }
 
+// Saves in the encoding the document declares (none declared means UTF-8). What cannot be
+// written in that encoding is refused, and the file left as it was: libxml2 writes characters
+// the encoding lacks as character references, which is sound in texts and attribute values
+// but leaves an element name (a message key) that no parser reads back.
 void SaveList(xmlDoc* doc, std::string_view path) {
+  const std::string what(path);
+  const char* encoding = doc->encoding ? C(doc->encoding) : nullptr;
   xmlChar* mem = nullptr;
   int size = 0;
-  // The encoding the document declares (none declared means UTF-8).
-  xmlDocDumpFormatMemoryEnc(doc, &mem, &size, doc->encoding ? C(doc->encoding) : nullptr, 1);
+  std::string detail;
+  {
+    const QuietLibxml quiet;
+    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, encoding, 1);
+    detail = quiet.last();
+  }
   XmlString owned(mem);
   if (mem == nullptr || size <= 0) {
-    throw MsgListError(std::string(path) + ": the list could not be serialised");
+    throw MsgListError(what + ": the list could not be written in its encoding" +
+                       (detail.empty() ? "" : ": " + detail));
+  }
+  const std::string_view bytes(C(mem), static_cast<size_t>(size));
+  try {
+    ParseList(bytes, what);
+  } catch (const MsgListError&) {
+    throw MsgListError(what + ": the list cannot be written in its declared encoding " +
+                       (encoding ? encoding : "UTF-8"));
   }
   try {
-    platform::WriteWholeFile(path, std::string_view(C(mem), static_cast<size_t>(size)));
+    platform::WriteWholeFile(path, bytes);
   } catch (const OsError& e) {
-    throw MsgListError(std::string(path) + ": cannot be written: " + e.what());
+    throw MsgListError(what + ": cannot be written: " + e.what());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,58 @@ TEST_F(MsgListTest, UnwritableRecordsAreRefusedBeforeAnyWrite) {
     EXPECT_THROW(RecordShown(paths_, r), MsgListError);
     EXPECT_EQ(Kept(), before);
   }
+}
+
+// A kept list that declares an encoding without the recorded key's characters: libxml2 would
+// write the element name as a character reference, which no parser reads back. The record is
+// refused and the list stays as it was (and loadable).
+TEST_F(MsgListTest, RecordRefusesAKeyTheListsEncodingCannotHold) {
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<MsgList>\r\n"
+      "<Msg-1 MsgId=\"1\" MsgValue=\"caf\xE9\"/>\r\n</MsgList>\r\n";
+  platform::WriteWholeFile(paths_.kept, latin1);
+  EXPECT_THROW(Record(Ansi("工程")), MsgListError);
+  EXPECT_EQ(Kept(), latin1);
+  EXPECT_EQ(KeptIds(), std::vector<std::string>{"1"});
+  // Texts the encoding lacks are written as character references and read back.
+  Record("2", Ansi("工程"));
+  ASSERT_EQ(LoadFetchedMessages(paths_.kept).size(), 2u);
+  EXPECT_NE(Kept().find("&#24037;&#31243;"), std::string::npos);
+}
+
+// Runs `work` with the process's stderr sent to a file; returns what was written there.
+template <typename Work>
+std::string CapturedStderr(const std::string& file, Work work) {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  FILE* sink = std::fopen(file.c_str(), "w");
+  ::dup2(::fileno(sink), 2);
+  work();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::fclose(sink);
+  return platform::ReadWholeFile(file);
+}
+
+// libxml2 reports encoding and I/O errors through its global handlers, which print to stderr
+// whatever the parser options say; none of that may reach the program's stderr, and the
+// failures still come back as errors.
+TEST_F(MsgListTest, LibxmlErrorsNeverReachStderr) {
+  const std::string bad_bytes =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><m><Msg-1 MsgId=\"\xFF\xFF\xFF\"/></m>";
+  const std::string unknown = "<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><m/>";
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><MsgList/>";
+  const std::string printed = CapturedStderr(root_ + "/stderr.txt", [&] {
+    EXPECT_THROW(ParseFetchedMessages(bad_bytes), MsgListError);
+    EXPECT_THROW(ParseFetchedMessages(unknown), MsgListError);
+    platform::WriteWholeFile(paths_.fetched, bad_bytes);
+    platform::WriteWholeFile(paths_.kept, latin1);
+    EXPECT_THROW(FindFirstUnseen(paths_), MsgListError);
+    EXPECT_THROW(PruneMsgList(paths_), MsgListError);
+    EXPECT_THROW(Record(Ansi("工")), MsgListError);
+  });
+  EXPECT_EQ(printed, "");
 }
 
 }  // namespace
