@@ -35,10 +35,6 @@ std::string SingleLine(std::string_view s) {
   return out;
 }
 
-// A section or key name as it is written and as it is looked for: line breaks become blanks
-// and blanks around it go, so a name reads back under the spelling it was written with.
-std::string CleanName(std::string_view name) { return std::string(Trim(SingleLine(name))); }
-
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Equal without regard to ASCII case. The texts are CP936: the second byte of a two-byte
@@ -113,7 +109,7 @@ bool IsHeader(const Line& line) {
 
 // The first section named `name`.
 bool FindSection(const std::vector<Line>& lines, std::string_view name, Section* out) {
-  const std::string wanted = CleanName(name);
+  const std::string wanted = CleanIniName(name);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view found;
     if (!SectionName(lines[i].text, &found) || !SameName(found, wanted)) continue;
@@ -129,13 +125,12 @@ bool FindSection(const std::vector<Line>& lines, std::string_view name, Section*
 // value, or npos.
 size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_view key,
                std::string_view* key_text, std::string_view* value) {
-  const std::string wanted = CleanName(key);
+  const std::string wanted = CleanIniName(key);
   for (size_t i = s.header + 1; i < s.end; ++i) {
     if (KeyValue(lines[i].text, key_text, value) && SameName(*key_text, wanted)) return i;
   }
   return std::string::npos;
 }
-
 
 // The file's own line ending for new lines; CR LF for a new file.
 std::string LineEnding(const std::vector<Line>& lines) {
@@ -222,6 +217,8 @@ void SaveLines(const std::string& path, const std::vector<Line>& lines) {
 
 }  // namespace
 
+std::string CleanIniName(std::string_view name) { return std::string(Trim(SingleLine(name))); }
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -264,16 +261,18 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 }
 
 void IniFile::WriteStrings(std::string_view section, const std::vector<KeyValuePair>& values) {
-  const std::string clean_section = CleanName(section);
+  const std::string clean_section = CleanIniName(section);
   for (const auto& [key, value] : values) {
-    const std::string clean_key = CleanName(key);
-    if (clean_key.empty() || clean_key.front() == ';' || clean_key.find('=') != std::string::npos) {
+    const std::string clean_key = CleanIniName(key);
+    // A key line starting with '[' could read back as a section header.
+    if (clean_key.empty() || clean_key.front() == ';' || clean_key.front() == '[' ||
+        clean_key.find('=') != std::string::npos) {
       throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
     }
   }
   std::vector<Line> lines = LoadLines(path_, true);
   for (const auto& [key, value] : values) {
-    SetValue(&lines, clean_section, CleanName(key), SingleLine(value));
+    SetValue(&lines, clean_section, CleanIniName(key), SingleLine(value));
   }
   SaveLines(path_, lines);
 }

@@ -19,6 +19,11 @@
 
 namespace qv::notifier {
 
+// A section or key name as it is written and as it is looked for: line breaks become blanks
+// and blanks around it go, so a name reads back under the spelling it was written with. A
+// value is read back as its text cleaned the same way.
+std::string CleanIniName(std::string_view name);
+
 class IniFile {
  public:
   // Binds to the file at `path` (ANSI). Nothing is read until a value is asked for; a missing
@@ -41,7 +46,7 @@ class IniFile {
   // Line breaks in the section, key or value become blanks (values are single lines); an
   // existing key keeps its spelling. Throws platform::OsError when the file cannot be read or
   // written (an unreadable file is never replaced), std::invalid_argument for a key that
-  // cannot be written (empty, starting with ';' or holding '=').
+  // cannot be written (empty, starting with ';' or '[', or holding '=').
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Sets several values of one section in order, as WriteString does for each, with one save.
   using KeyValuePair = std::pair<std::string, std::string>;

@@ -152,7 +152,9 @@ TEST_F(IniFileTest, NamesReadBackUnderTheSpellingTheyWereWrittenWith) {
     const char* section;
     const char* key;
   } cases[] = {
-      {" a.htm ", "msgtitle"}, {"\ta.htm", " msgtitle\t"}, {"a.htm\r\n", "msgtitle\n"},
+      {" a.htm ", "msgtitle"},
+      {"\ta.htm", " msgtitle\t"},
+      {"a.htm\r\n", "msgtitle\n"},
       {" \xB9\xD8\xD3\xDA.htm", "k"},
   };
   for (const Case& c : cases) {
@@ -204,6 +206,16 @@ TEST_F(IniFileTest, FailedWritesLeaveTheFile) {
   EXPECT_THROW(ini.WriteString("S", "", "v"), std::invalid_argument);
   EXPECT_THROW(ini.WriteString("S", "a=b", "v"), std::invalid_argument);
   EXPECT_FALSE(platform::FileExists(path_));
+  // A key starting with '[' would write a line that reads as a section header ("[a=b]", or
+  // "[Msg] x=1" after a line break became a blank): the value would be lost and the keys after
+  // it would move to that section.
+  Put("[S]\r\nkeep=me\r\n");
+  for (const char* key : {"[a", "[Msg]\rBuildTime", " [x]"}) {
+    SCOPED_TRACE(key);
+    EXPECT_THROW(ini.WriteString("S", key, "b]"), std::invalid_argument);
+    EXPECT_EQ(Get(), "[S]\r\nkeep=me\r\n");
+  }
+  ::unlink(path_.c_str());
 
   IniFile nowhere(root_ + "/no/such/dir/cfg.ini");
   EXPECT_THROW(nowhere.WriteString("S", "k", "v"), platform::OsError);
