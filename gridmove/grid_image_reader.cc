@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::string_view kSignatureHeader("QVLTRA6.00\0", 11);
 
+constexpr const char* kStringNames[kTempFileStrings] = {
+    "reference name", "file name", "caption", "attr 1", "attr 2", "attr 3",
+    "attr 4",         "attr 5",    "attr 6",  "attr 7", "attr 8", "attr 9"};
+
 // Shows control bytes of already converted UTF-8 text as \xNN.
 std::string EscapeControls(std::string_view utf8) {
   std::string out;
@@ -266,6 +270,45 @@ std::vector<std::string> DescribeGridImage(std::string_view image) {
     return DescribeSignature(image);
   }
   return DescribeText(image);
+}
+
+std::vector<std::string> DescribeTempFile(std::string_view bytes) {
+  const TempFileContents file = ParseTempFile(bytes);
+  std::vector<std::string> lines;
+  char buffer[512];
+  for (size_t i = 0; i < file.strings.size(); ++i) {
+    std::snprintf(buffer, sizeof buffer, "  %-15s \"", kStringNames[i]);
+    lines.push_back(buffer + Printable(file.strings[i]) + "\"");
+  }
+  std::snprintf(buffer, sizeof buffer, "directory: %zu bytes", file.directory.size());
+  lines.emplace_back(buffer);
+  std::snprintf(buffer, sizeof buffer, "grid data: %zu bytes", file.grid_data.size());
+  lines.emplace_back(buffer);
+  const std::vector<DirectoryEntry> entries = ParseDirectory(file.directory);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DirectoryEntry& e = entries[i];
+    lines.emplace_back();
+    std::snprintf(buffer, sizeof buffer,
+                  "\": offset %lld, length %lld, left col %d, current cell (%d, %d), top row %d",
+                  static_cast<long long>(e.offset), static_cast<long long>(e.length), e.left_col,
+                  e.current_col, e.current_row, e.top_row);
+    lines.push_back("entry " + std::to_string(i) + " \"" + Printable(e.name) + buffer);
+    if (e.length == 0) continue;
+    if (e.offset < 0 || e.length < 0 ||
+        static_cast<uint64_t>(e.offset) + static_cast<uint64_t>(e.length) > file.grid_data.size()) {
+      lines.emplace_back("  image outside the grid data");
+      continue;
+    }
+    const std::string_view image =
+        std::string_view(file.grid_data)
+            .substr(static_cast<size_t>(e.offset), static_cast<size_t>(e.length));
+    try {
+      for (const std::string& line : DescribeGridImage(image)) lines.push_back("  " + line);
+    } catch (const FormatError& error) {
+      lines.push_back(std::string("  image not readable: ") + error.what());
+    }
+  }
+  return lines;
 }
 
 }  // namespace qv::gridmove

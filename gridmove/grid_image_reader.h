@@ -39,6 +39,12 @@ std::vector<DirectoryEntry> ParseDirectory(std::string_view directory);
 // component blocks, or the text form's lines.
 std::vector<std::string> DescribeGridImage(std::string_view image);
 
+// The lines of a whole temporary file: its twelve strings, the stream sizes, then each
+// directory entry with its grid image decoded. An entry whose image lies outside the grid data
+// or cannot be read says so in its lines; bytes that are not a temporary file throw
+// FormatError.
+std::vector<std::string> DescribeTempFile(std::string_view bytes);
+
 // ANSI text for a terminal: UTF-8, control bytes as \xNN, unconvertible bytes as '?'.
 std::string Printable(std::string_view ansi);
 
