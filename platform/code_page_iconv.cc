@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/code_page_user_area.h"
@@ -18,14 +19,62 @@ constexpr const char* kAnsi = "CP936";
 constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kUtf16 = "UTF-16LE";
 
-// One conversion. In lossy mode an offending input unit of `unit` bytes is replaced by '?' in
-// the target encoding and skipped. `base` is the input's offset in the whole text, for errors.
-std::string Convert(const char* from, const char* to, const char* in, size_t in_len, bool lossy,
-                    size_t unit, size_t base = 0) {
+// ASCII text reads the same in every encoding here; only UTF-16 spends two bytes per unit.
+// Converting it without iconv keeps the many short texts of a database run cheap.
+bool ConvertAscii(const char* from, const char* to, const char* in, size_t in_len,
+                  std::string* out) {
+  const bool from_utf16 = std::strcmp(from, kUtf16) == 0;
+  const bool to_utf16 = std::strcmp(to, kUtf16) == 0;
+  const size_t step = from_utf16 ? 2 : 1;
+  if (in_len % step != 0) return false;
+  for (size_t i = 0; i < in_len; i += step) {
+    if (static_cast<unsigned char>(in[i]) >= 0x80 || (from_utf16 && in[i + 1] != 0)) return false;
+  }
+  out->clear();
+  out->reserve(in_len / step * (to_utf16 ? 2 : 1));
+  for (size_t i = 0; i < in_len; i += step) {
+    out->push_back(in[i]);
+    if (to_utf16) out->push_back('\0');
+  }
+  return true;
+}
+
+// The calling thread's conversion descriptor for one pair of encodings, opened once and put
+// back in its initial state before each use.
+iconv_t Descriptor(const char* from, const char* to) {
+  struct Entry {
+    const char* from;
+    const char* to;
+    iconv_t cd;
+  };
+  struct Cache {
+    std::vector<Entry> entries;
+    ~Cache() {
+      for (const Entry& e : entries) iconv_close(e.cd);
+    }
+  };
+  static thread_local Cache cache;
+  for (const Entry& e : cache.entries) {
+    if (e.from == from && e.to == to) {
+      iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+      return e.cd;
+    }
+  }
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     throw CodePageError(std::string("no conversion from ") + from + " to " + to, 0);
   }
+  cache.entries.push_back(Entry{from, to, cd});
+  return cd;
+}
+
+// One conversion. In lossy mode an offending input unit of `unit` bytes is replaced by '?' in
+// the target encoding and skipped. `base` is the input's offset in the whole text, for errors.
+std::string Convert(const char* from, const char* to, const char* in, size_t in_len, bool lossy,
+                    size_t unit, size_t base = 0) {
+  std::string ascii;
+  if (ConvertAscii(from, to, in, in_len, &ascii)) return ascii;
+  iconv_t cd = Descriptor(from, to);
   std::string out;
   out.resize(in_len * 2 + 16);
   char* in_ptr = const_cast<char*>(in);
@@ -55,7 +104,6 @@ std::string Convert(const char* from, const char* to, const char* in, size_t in_
     }
     const size_t offset = base + in_len - in_left;
     if (!lossy) {
-      iconv_close(cd);
       throw CodePageError(std::string("text is not valid ") + from + " or has no " + to +
                               " form at byte " + std::to_string(offset),
                           offset);
@@ -68,7 +116,6 @@ std::string Convert(const char* from, const char* to, const char* in, size_t in_
     put_replacement();
     if (in_left == 0) break;
   }
-  iconv_close(cd);
   out.resize(used);
   return out;
 }

@@ -23,6 +23,8 @@ QV_PLATFORM_API const char* qv_ui_backend(void);
 
 /* The scripted backend; each returns -1 when another backend is in use. */
 QV_PLATFORM_API int32_t qv_ui_script_push_answer(int32_t answer);
+/* Queues the answer of the next open-file dialog: a path, or null for a cancel. */
+QV_PLATFORM_API int32_t qv_ui_script_push_file(const char* path);
 QV_PLATFORM_API int32_t qv_ui_script_record_count(void);
 /* Copies record `index` into buffer (zero-terminated, cut to size); returns its full length. */
 QV_PLATFORM_API int32_t qv_ui_script_record(int32_t index, char* buffer, int32_t size);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,19 @@ struct Desktop {
   // What a dialog frame (borders and title bar) adds to a window's client area.
   int frame_width = 6;
   int frame_height = 29;
+};
+
+// The open-file dialog. `filter` has the system's form: "label|patterns" pairs joined by '|'
+// and ended by "||", e.g. "TQK Files (*.tqk)|*.tqk|All Files (*.*)|*.*||"; `filter_index`
+// counts the pairs from 1. Texts are ANSI. Without an owner the backend chooses one.
+struct OpenFileRequest {
+  std::string title;
+  std::string filter;
+  int filter_index = 1;
+  std::string default_extension;  // added to a typed name without one; "" adds nothing
+  std::string initial_name;
+  bool must_exist = true;        // false: a typed name of a file that is not there is taken
+  bool show_read_only = false;   // the "open read-only" check box
 };
 
 // Something that happened in a window: a click, a timer tick, a browser notification. `control`
@@ -120,6 +134,9 @@ class Service {
   // The screen, its work area and the frame of a dialog window. Backends without a screen
   // answer with a common desktop that has its taskbar at the bottom.
   virtual Desktop GetDesktop() { return Desktop{}; }
+  // Shows the modal open-file dialog: the chosen file's full path (ANSI), or nothing when the
+  // user cancels. A backend without a dialog cancels.
+  virtual std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request);
 };
 
 // The process's UI service, chosen on first use.

@@ -11,6 +11,7 @@
 #include "platform/code_page.h"
 #include "platform/ui.h"
 #include "platform/ui_backends.h"
+#include "platform/ui_console_file_dialog.h"
 
 namespace qv::platform::ui {
 namespace {
@@ -117,6 +118,10 @@ class ConsoleUi : public Service {
   }
 
   void ProcessMessages() override {}
+
+  std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {
+    return AskFileOnTerminal(request);
+  }
 };
 
 }  // namespace

@@ -64,6 +64,23 @@ class ScriptedUiImpl : public ScriptedUi {
     for (auto& [id, event] : pending) Send(id, event);
   }
 
+  std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<std::string> path;
+    if (!file_answers_.empty()) {
+      path = std::move(file_answers_.front());
+      file_answers_.pop_front();
+    }
+    records_.push_back("openfile|" + request.title + "|" + request.filter + "|" +
+                       (path ? "ok|" + *path : std::string("cancel|")));
+    return path;
+  }
+
+  void PushFileAnswer(std::optional<std::string> path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file_answers_.push_back(std::move(path));
+  }
+
   void PushAnswer(Answer answer) override {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_.push_back(answer);
@@ -83,6 +100,7 @@ class ScriptedUiImpl : public ScriptedUi {
     std::lock_guard<std::mutex> lock(mutex_);
     records_.clear();
     answers_.clear();
+    file_answers_.clear();
     posted_.clear();
   }
 
@@ -153,6 +171,7 @@ class ScriptedUiImpl : public ScriptedUi {
   mutable std::mutex mutex_;
   std::vector<std::string> records_;
   std::deque<Answer> answers_;
+  std::deque<std::optional<std::string>> file_answers_;
   std::deque<std::pair<int32_t, Event>> posted_;
   std::map<int32_t, WindowState> windows_;
   int32_t last_id_ = 0;

@@ -5,9 +5,12 @@
 //   message|CAPTION|TEXT|BUTTONS|ANSWER      a message box and the answer it got
 //   create|ID|CLASS   show|ID   hide|ID   destroy|ID
 //   set|ID|CONTROL.PROPERTY|VALUE            ("" control gives ".PROPERTY")
+//   openfile|TITLE|FILTER|ok|PATH            an open-file dialog and the path it gave
+//   openfile|TITLE|FILTER|cancel|            an open-file dialog that was cancelled
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,9 @@ class ScriptedUi : public Service {
   // Queues the answer for the next message box; without queued answers a box gets its
   // default answer.
   virtual void PushAnswer(Answer answer) = 0;
+  // Queues the answer for the next open-file dialog: a path, or nothing for a cancel. Without
+  // queued answers a dialog is cancelled.
+  virtual void PushFileAnswer(std::optional<std::string> path) = 0;
   virtual std::vector<std::string> Records() const = 0;
   virtual void ClearRecords() = 0;
   // Drops queued answers and queued events too.

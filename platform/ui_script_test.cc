@@ -54,5 +54,25 @@ TEST(ScriptedUiTest, AnswersRecordsAndEvents) {
   EXPECT_EQ(qv_ui_script_record_count(), 6);
 }
 
+TEST(ScriptedUiTest, OpenFileDialogAnswersInTurnAndCancelsWithoutOne) {
+  ASSERT_EQ(qv_ui_select("script"), 0);
+  Script()->Reset();
+  OpenFileRequest request;
+  request.title = "title";
+  request.filter = "A (*.a)|*.a||";
+  ASSERT_EQ(qv_ui_script_push_file("/x/y.a"), 0);
+  ASSERT_EQ(qv_ui_script_push_file(nullptr), 0);
+  EXPECT_EQ(Ui().ChooseFileToOpen(request), std::optional<std::string>("/x/y.a"));
+  EXPECT_EQ(Ui().ChooseFileToOpen(request), std::nullopt);
+  EXPECT_EQ(Ui().ChooseFileToOpen(request), std::nullopt);  // nothing queued
+  EXPECT_EQ(Script()->Records(),
+            (std::vector<std::string>{"openfile|title|A (*.a)|*.a|||ok|/x/y.a",
+                                      "openfile|title|A (*.a)|*.a|||cancel|",
+                                      "openfile|title|A (*.a)|*.a|||cancel|"}));
+  Script()->PushFileAnswer("/queued");
+  Script()->Reset();  // drops queued answers
+  EXPECT_EQ(Ui().ChooseFileToOpen(request), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qv::platform::ui

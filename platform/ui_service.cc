@@ -99,6 +99,13 @@ int32_t qv_ui_script_push_answer(int32_t answer) {
   return 0;
 }
 
+int32_t qv_ui_script_push_file(const char* path) {
+  qv::platform::ui::Ui();
+  if (Script() == nullptr) return -1;
+  Script()->PushFileAnswer(path ? std::optional<std::string>(path) : std::nullopt);
+  return 0;
+}
+
 int32_t qv_ui_script_record_count(void) {
   qv::platform::ui::Ui();
   return Script() ? static_cast<int32_t>(Script()->Records().size()) : -1;

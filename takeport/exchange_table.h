@@ -1,0 +1,47 @@
+// The exchange table QVEXPRT and the statements both export routes run: the source queries,
+// preparing the table, and the row inserts. Every value reaches an insert as a bound
+// parameter; only the column names (fixed here) are part of the statement text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "takeport/tablinkd/variant.h"
+
+namespace qv::takeport {
+
+inline constexpr char kExchangeTable[] = "QVEXPRT";
+// The queries (ANSI, which for these texts is ASCII).
+inline constexpr char kProjectSwitchQuery[] =
+    "select ProjInfoVal from  ProjectInfo where ProjInfoCode='OM'";
+inline constexpr char kBillQuery[] = "select * from billCollect_Cost";
+// One marker: the owning bill's code.
+inline constexpr char kQuotaQuery[] =
+    "select DEBH,xmmc,DEHS,zdhs,dw,gcl,gcnr from BillRationCollcet_Cost where xmbm=?";
+inline constexpr char kEmptyExchangeTable[] = "delete * from QVEXPRT";
+
+std::string CreateExchangeTableStatement();
+// The quota-only statement: every row of rationCollect_Cost as a quota row.
+std::string QuotaOnlyStatement();
+
+// The texts "清单" and "定额" of the `xz` column, in ANSI.
+std::string BillKind();
+std::string QuotaKind();
+
+// One row of the exchange table; a column left without a value is not named by the insert
+// and stays null.
+struct ExchangeRow {
+  std::optional<std::string> bh, mc, hs;  // ANSI
+  double sl = 0;
+  std::optional<std::string> dw, nr, tz, xz;
+};
+
+// The insert of a row: statement text with a marker per given column, and its values.
+struct Statement {
+  std::string text;
+  std::vector<tablinkd::Variant> params;
+};
+Statement InsertStatement(const ExchangeRow& row);
+
+}  // namespace qv::takeport

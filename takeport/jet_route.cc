@@ -1,0 +1,157 @@
+// The Jet export route.
+#include "takeport/jet_route.h"
+
+#include "takeport/ascii_case.h"
+#include "takeport/com_apartment.h"
+#include "takeport/read_only.h"
+#include "takeport/report.h"
+#include "takeport/tablinkd/connection_string.h"
+#include "takeport/value_conversions.h"
+
+namespace qv::takeport {
+namespace {
+
+using tablinkd::CAdoConnection;
+using tablinkd::CAdoRecordset;
+using tablinkd::CException;
+using tablinkd::Variant;
+
+// A field of the recordset's current row.
+Variant Field(const CAdoRecordset& rows, const char* name) {
+  return rows.GetFields().GetItem(Variant::FromAnsi(name)).GetValue();
+}
+
+// Reads the project switch: true for quota-only mode. Throws CException.
+bool QuotaOnlyMode(CAdoConnection& connection) {
+  CAdoRecordset result = connection.Execute(kProjectSwitchQuery, nullptr, CAdoConnection::kCmdText);
+  bool quota_only = false;
+  if (!result.GetEof()) quota_only = EqualsIgnoringCase(VariantToText(Field(result, "ProjInfoVal")), "1");
+  result.Close();
+  return quota_only;
+}
+
+// Writes the quota rows of one bill; false when its query failed or a value could not be
+// read (shown).
+bool ExportQuotaRows(CAdoConnection& connection, const std::string& bill_code) {
+  CAdoRecordset quotas;
+  try {
+    const Variant code[] = {Variant::FromAnsi(bill_code)};
+    quotas = connection.Execute(kQuotaQuery, code, nullptr, CAdoConnection::kCmdText);
+    while (!quotas.GetEof()) {
+      ExchangeRow row;
+      row.bh = VariantToText(Field(quotas, "DEBH"));
+      row.mc = VariantToText(Field(quotas, "xmmc"));
+      row.hs = VariantToText(Field(quotas, "DEHS"));
+      row.dw = VariantToText(Field(quotas, "dw"));
+      row.sl = RoundedToSixDecimals(VariantToNumber(Field(quotas, "gcl")));
+      row.nr = VariantToText(Field(quotas, "gcnr"));
+      row.xz = QuotaKind();
+      ExecuteReported(connection, InsertStatement(row));
+      quotas.MoveNext();
+    }
+    quotas.Close();
+    return true;
+  } catch (const CException& e) {
+    ShowFailure(e);
+    return false;
+  }
+}
+
+// Bill mode: every bill row, each followed by its quota rows. False when it stopped early.
+bool ExportBills(CAdoConnection& connection) {
+  try {
+    CAdoRecordset bills = connection.Execute(kBillQuery, nullptr, CAdoConnection::kCmdText);
+    while (!bills.GetEof()) {
+      ExchangeRow row;
+      row.bh = VariantToText(Field(bills, "XMBM"));
+      row.mc = VariantToText(Field(bills, "XMMC"));
+      row.dw = VariantToText(Field(bills, "dw"));
+      row.sl = RoundedToSixDecimals(VariantToNumber(Field(bills, "gcl")));
+      row.tz = VariantToText(Field(bills, "xmtz"));
+      row.xz = BillKind();
+      ExecuteReported(connection, InsertStatement(row));
+      if (!ExportQuotaRows(connection, *row.bh)) return false;
+      bills.MoveNext();
+    }
+    bills.Close();
+    return true;
+  } catch (const CException& e) {
+    ShowFailure(e);
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string JetConnectionString(std::string_view path) {
+  return std::string("Provider=") + kJetProvider +
+         ";Jet OLEDB:Database Password=; Persist Security Info=True;Data Source=" +
+         tablinkd::QuoteConnectionValue(path) + ";Mode=Share Deny None;";
+}
+
+bool TableExists(CAdoConnection& connection, std::string_view table) {
+  CAdoRecordset schema;
+  bool found = false;
+  try {
+    schema = connection.OpenSchema(tablinkd::kAdSchemaTables);
+    for (; !schema.GetEof(); schema.MoveNext()) {
+      if (EqualsIgnoringCase(VariantToText(Field(schema, "TABLE_NAME")), table)) {
+        found = true;
+        break;
+      }
+    }
+  } catch (const CException& e) {
+    ShowFailure(e);
+    found = false;
+  }
+  schema.Close();
+  return found;
+}
+
+bool ExecuteReported(CAdoConnection& connection, const Statement& statement) {
+  try {
+    connection.Execute(statement.text, statement.params, nullptr, 0);
+    return true;
+  } catch (const CException& e) {
+    ShowFailure(e);
+    return false;
+  }
+}
+
+bool ExportViaJet(std::string_view path) {
+  ScopedComApartment apartment;
+  CAdoConnection connection;
+  ClearReadOnlyAttribute(path);
+  try {
+    connection.CreateDispatch("ADODB.Connection");
+    connection.Open(JetConnectionString(path), "", "", -1);
+  } catch (const CException&) {
+    return false;
+  }
+  if (connection.GetState() != CAdoConnection::kStateOpen) return false;
+
+  ExecuteReported(connection, TableExists(connection, kExchangeTable)
+                                  ? Statement{kEmptyExchangeTable, {}}
+                                  : Statement{CreateExchangeTableStatement(), {}});
+  bool quota_only;
+  try {
+    quota_only = QuotaOnlyMode(connection);
+  } catch (const CException& e) {
+    ShowFailure(e);
+    return false;
+  }
+  if (quota_only) {
+    ExecuteReported(connection, Statement{QuotaOnlyStatement(), {}});
+  } else if (!ExportBills(connection)) {
+    return false;
+  }
+  try {
+    connection.Close();
+  } catch (const CException& e) {
+    ShowFailure(e);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qv::takeport

@@ -1,0 +1,339 @@
+// Both export routes on real SQLite databases: the Jet route through the ADO driver classes
+// with a SQLite engine registered under the Jet provider, the wrapper route through the
+// wrapper's classes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/ui_script.h"
+#include "takeport/com_apartment.h"
+#include "takeport/jet_route.h"
+#include "takeport/tablinkd/ado_sqlite_engine.h"
+#include "takeport/testing/test_database.h"
+#include "takeport/wrapper_route.h"
+#include "tests/support/scratch_folder.h"
+
+namespace qv::takeport {
+namespace {
+
+using testing::ExchangeRows;
+using testing::MakeDatabase;
+using testing::QueryRows;
+using testing::RunSql;
+using testing::SampleSql;
+
+struct Route {
+  const char* name;
+  bool (*run)(std::string_view path);
+};
+const Route kJet{"Jet", ExportViaJet};
+const Route kWrapper{"Wrapper", ExportViaWrapper};
+
+// The source tables with one bill and one quota item of it; cases add what they need.
+constexpr char kSmallSource[] = R"(
+CREATE TABLE ProjectInfo (ProjInfoCode varchar(20), ProjInfoVal varchar(50));
+CREATE TABLE billCollect_Cost (XMBM varchar(50), XMMC varchar(50), dw varchar(50), gcl double,
+                               xmtz varchar(250));
+CREATE TABLE BillRationCollcet_Cost (xmbm varchar(50), DEBH varchar(50), xmmc varchar(50),
+  DEHS varchar(250), zdhs varchar(50), dw varchar(50), gcl double, gcnr varchar(250));
+CREATE TABLE rationCollect_Cost (DEBH varchar(50), xmmc varchar(50), dehs varchar(250),
+                                 degcl double, dw varchar(50));
+INSERT INTO rationCollect_Cost VALUES ('A1-1', '人工平整场地', '平整', 5.5, '100m2');
+)";
+
+class RoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::SelectUi("script");
+    ASSERT_NE(platform::ui::Script(), nullptr);
+    platform::ui::Script()->Reset();
+    previous_ = tablinkd::RegisterAdoEngine(kJetProvider, tablinkd::MakeSqliteAdoEngine());
+  }
+  void TearDown() override { tablinkd::RegisterAdoEngine(kJetProvider, previous_); }
+
+  // Makes stat.tqk from SQL text; returns its path.
+  std::string Database(const std::string& sql) {
+    MakeDatabase(path_, sql);
+    return path_;
+  }
+
+  bool Run(const Route& route) {
+    const bool result = route.run(platform::Ansi(path_));
+    EXPECT_EQ(ComApartmentDepth(), 0) << route.name;
+    return result;
+  }
+
+  // The texts of the message boxes shown so far (UTF-8).
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const std::string& r : platform::ui::Script()->Records()) {
+      if (r.rfind("message|Takeport|", 0) != 0) continue;
+      const std::string rest = r.substr(17);
+      texts.push_back(platform::AnsiToUtf8Lossy(rest.substr(0, rest.rfind("|ok|"))));
+    }
+    return texts;
+  }
+
+  qv::testing::ScratchFolder scratch_;
+  std::string path_ = scratch_ / "统计库.tqk";
+  std::shared_ptr<tablinkd::AdoEngine> previous_;
+};
+
+TEST_F(RoutesTest, JetRouteOnTheSample) {
+  Database(SampleSql());
+  EXPECT_TRUE(Run(kJet));
+  EXPECT_EQ(ExchangeRows(path_), (std::vector<std::string>{
+      "010101001001|平整场地|NULL|523.46|m2|NULL|1.土壤类别:三类土|清单",
+      "A1-1|人工平整场地|人工平整场地|5.2346|100m2|平整场地|NULL|定额",
+      "010101002001|挖一般土方|NULL|1234.56789|m3|NULL|挖土深度:2m以内;弃土运距:1km|清单",
+      "A1-9|人工挖土方 三类土|挖土方|12.345679|100m3|挖土|NULL|定额",
+      "A1-191|自卸汽车运土方 1km|运土方|1.234568|1000m3||NULL|定额",
+      "010401003001|实心砖墙|NULL|86.2|m3|NULL|砂浆强度等级:M5|清单",
+      "010501001001|垫层|NULL|0.0|m3|NULL|混凝土强度等级:C15,含5%外加剂|清单",
+      "A4-1|垫层 混凝土|垫层|0.8|10m3|浇筑、振捣|NULL|定额",
+      "010502001001|矩形柱 'KZ1'|NULL|12.5|m3|NULL||清单",
+      "A4-18|矩形柱|矩形柱 'KZ1'|1.25|10m3|含模板5%损耗|NULL|定额",
+      "A4-19|柱模板||0.0|100m2|模板安拆|NULL|定额",
+  }));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(RoutesTest, WrapperRouteOnTheSample) {
+  Database(SampleSql());
+  EXPECT_TRUE(Run(kWrapper));
+  // Six significant digits; empty text for unused columns and nulls; the bill whose features
+  // hold "%" is left out with its quota rows, the quota item whose work text holds "%" alone.
+  EXPECT_EQ(ExchangeRows(path_), (std::vector<std::string>{
+      "010101001001|平整场地||523.46|m2||1.土壤类别:三类土|清单",
+      "A1-1|人工平整场地|人工平整场地|5.2346|100m2|平整场地||定额",
+      "010101002001|挖一般土方||1234.57|m3||挖土深度:2m以内;弃土运距:1km|清单",
+      "A1-9|人工挖土方 三类土|挖土方|12.3457|100m3|挖土||定额",
+      "A1-191|自卸汽车运土方 1km|运土方|1.23457|1000m3|||定额",
+      "010401003001|实心砖墙||86.2|m3||砂浆强度等级:M5|清单",
+      "010502001001|矩形柱 'KZ1'||12.5|m3|||清单",
+      "A4-19|柱模板||0.0|100m2|模板安拆||定额",
+  }));
+  EXPECT_TRUE(Messages().empty());
+}
+
+class BothRoutesTest : public RoutesTest, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(BothRoutesTest, QuotaOnlyModeOnlyForExactlyOne) {
+  struct Case {
+    const char* om_row;  // the 'OM' row's value as SQL, or null for no row
+    bool quota_only;
+  };
+  const Case cases[] = {{"'1'", true},  {"1", true},     {"' 1'", false}, {"'0'", false},
+                        {"'2'", false}, {"''", false},   {"NULL", false}, {nullptr, false},
+                        {"'1 '", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.om_row ? c.om_row : "no row");
+    platform::RemoveFile(platform::Ansi(path_));
+    std::string sql = std::string(kSmallSource) +
+                      "INSERT INTO billCollect_Cost VALUES ('B1', '清单一', 'm', 2, 'x');";
+    if (c.om_row) sql += std::string("INSERT INTO ProjectInfo VALUES ('OM', ") + c.om_row + ");";
+    sql += "INSERT INTO ProjectInfo VALUES ('XX', '1');";
+    Database(sql);
+    EXPECT_TRUE(Run(GetParam()));
+    const auto rows = QueryRows(path_, "SELECT bh, xz, nr, tz FROM QVEXPRT ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 1u);
+    if (c.quota_only) {
+      // Straight from rationCollect_Cost: nr and tz stay null.
+      EXPECT_EQ(rows[0], (std::vector<std::string>{"A1-1", "定额", "NULL", "NULL"}));
+    } else {
+      EXPECT_EQ(rows[0][0], "B1");
+    }
+  }
+}
+
+TEST_P(BothRoutesTest, ExistingExchangeTableIsEmptiedNotMadeAgain) {
+  Database(std::string(kSmallSource) + R"(
+    CREATE TABLE qvexprt (bh varchar(50), mc varchar(50), hs varchar(250), sl double,
+      dw varchar(50), nr varchar(250), tz varchar(250), xz varchar(50), extra int DEFAULT 7);
+    INSERT INTO qvexprt (bh) VALUES ('old');
+    INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');)");
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT bh, extra FROM QVEXPRT"),
+            (std::vector<std::vector<std::string>>{{"B1", "7"}}));
+  EXPECT_EQ(QueryRows(path_, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                             "name LIKE 'qvexprt'"),
+            (std::vector<std::vector<std::string>>{{"qvexprt"}}));
+}
+
+TEST_P(BothRoutesTest, EmptyBillTableLeavesAnEmptyExchangeTable) {
+  Database(kSmallSource);
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_TRUE(ExchangeRows(path_).empty());
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_P(BothRoutesTest, RefusedValueIsShownAndTheRunGoesOn) {
+  Database(std::string(kSmallSource) + R"(
+    CREATE TABLE QVEXPRT (bh varchar(50) CHECK (length(bh) <= 5), mc varchar(50),
+      hs varchar(250), sl double, dw varchar(50), nr varchar(250), tz varchar(250),
+      xz varchar(50));
+    INSERT INTO billCollect_Cost VALUES ('B1', 'first', 'm', 1, 't');
+    INSERT INTO billCollect_Cost VALUES ('B2-TOO-LONG', 'second', 'm', 2, 't');
+    INSERT INTO billCollect_Cost VALUES ('B3', 'third', 'm', 3, 't');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B2-TOO-LONG', 'Q2', 'q', 'h', '', 'm', 1, 'w');)");
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT bh FROM QVEXPRT ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"B1"}, {"Q2"}, {"B3"}}));
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("CHECK constraint failed"), std::string::npos) << messages[0];
+}
+
+TEST_P(BothRoutesTest, QuotesAndPercentKeepThePositionOfValues) {
+  // Values that would change a statement pasted together as text.
+  Database(std::string(kSmallSource) + R"(
+    INSERT INTO billCollect_Cost VALUES ('B''1', 'x''); DROP TABLE billCollect_Cost; --', '?',
+                                         '7.5abc', '2'', ''3');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B''1', 'Q''1', '?', 'h', '', 'm', ' 2e1', 'w');)");
+  EXPECT_TRUE(Run(GetParam()));
+  const auto rows = QueryRows(path_, "SELECT bh, mc, sl, dw, tz FROM QVEXPRT ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"B'1", "x'); DROP TABLE billCollect_Cost; --",
+                                                "7.5", "?", "2', '3"}));
+  EXPECT_EQ(rows[1][0], "Q'1");
+  EXPECT_EQ(rows[1][2], "20.0");
+}
+
+TEST_P(BothRoutesTest, DateValueInTextColumnIsWrittenAsItsDay) {
+  Database(R"(
+    CREATE TABLE ProjectInfo (ProjInfoCode varchar(20), ProjInfoVal varchar(50));
+    CREATE TABLE billCollect_Cost (XMBM varchar(50), XMMC varchar(50), dw varchar(50),
+                                   gcl double, xmtz datetime);
+    CREATE TABLE BillRationCollcet_Cost (xmbm varchar(50), DEBH varchar(50), xmmc varchar(50),
+      DEHS varchar(250), zdhs varchar(50), dw varchar(50), gcl double, gcnr varchar(250));
+    INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, '2014-03-05 10:30:00');)");
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT tz FROM QVEXPRT"),
+            (std::vector<std::vector<std::string>>{{"2014-03-05"}}));
+}
+
+TEST_P(BothRoutesTest, FailingQuotaQueryEndsTheRunAndKeepsTheRowsWritten) {
+  Database(R"(
+    CREATE TABLE ProjectInfo (ProjInfoCode varchar(20), ProjInfoVal varchar(50));
+    CREATE TABLE billCollect_Cost (XMBM varchar(50), XMMC varchar(50), dw varchar(50),
+                                   gcl double, xmtz varchar(250));
+    INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');
+    INSERT INTO billCollect_Cost VALUES ('B2', 'n', 'm', 1, 't');)");
+  EXPECT_FALSE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT bh FROM QVEXPRT"),
+            (std::vector<std::vector<std::string>>{{"B1"}}));
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("no such table: BillRationCollcet_Cost"), std::string::npos);
+}
+
+TEST_P(BothRoutesTest, FailingSourceQueriesEndTheRunWithTheirMessage) {
+  struct Case {
+    const char* drop;
+    const char* message;
+  };
+  const Case cases[] = {{"DROP TABLE ProjectInfo", "no such table: ProjectInfo"},
+                        {"DROP TABLE billCollect_Cost", "no such table: billCollect_Cost"},
+                        {"ALTER TABLE billCollect_Cost DROP COLUMN xmtz", "xmtz"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop);
+    platform::RemoveFile(platform::Ansi(path_));
+    platform::ui::Script()->ClearRecords();
+    Database(std::string(kSmallSource) +
+             "INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');" + c.drop + ";");
+    EXPECT_FALSE(Run(GetParam()));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+    EXPECT_TRUE(ExchangeRows(path_).empty());
+  }
+}
+
+TEST_P(BothRoutesTest, DatabaseThatCannotBeOpenedEndsSilently) {
+  platform::WriteWholeFile(platform::Ansi(path_), std::string(4096, 'x'));
+  EXPECT_FALSE(Run(GetParam()));
+  const std::string missing = platform::Ansi(scratch_ / "missing.tqk");
+  EXPECT_FALSE(GetParam().run(missing));
+  EXPECT_FALSE(platform::FileExists(missing));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_P(BothRoutesTest, ReadOnlyDatabaseIsMadeWritable) {
+  Database(std::string(kSmallSource) + "INSERT INTO billCollect_Cost VALUES ('B1','n','m',1,'t');");
+  ASSERT_TRUE(platform::SetReadOnly(platform::Ansi(path_)));
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(ExchangeRows(path_).size(), 1u);
+  platform::FileAttributes attributes;
+  ASSERT_TRUE(platform::ReadAttributes(platform::Ansi(path_), &attributes));
+  EXPECT_FALSE(attributes.read_only);
+}
+
+TEST_P(BothRoutesTest, BillWithAnEmptyCodeFindsTheQuotaRowsOfTheEmptyCode) {
+  Database(std::string(kSmallSource) + R"(
+    INSERT INTO billCollect_Cost VALUES (NULL, 'n', 'm', 1, 't');
+    INSERT INTO BillRationCollcet_Cost VALUES ('', 'Q1', 'q', 'h', '', 'm', 1, 'w');)");
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT bh, xz FROM QVEXPRT ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"", "清单"}, {"Q1", "定额"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, BothRoutesTest, ::testing::Values(kJet, kWrapper),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The points where the routes differ, each on the same source.
+TEST_F(RoutesTest, DifferencesBetweenTheRoutes) {
+  const std::string sql = std::string(kSmallSource) + R"(
+    INSERT INTO billCollect_Cost VALUES ('B1', '#', 'm', 12345.678, 'a');
+    INSERT INTO billCollect_Cost VALUES ('B2', 'n', 'm', 1234567.8, '50% off');
+    INSERT INTO billCollect_Cost VALUES ('B3', 'n', '#', 0.000123456789, NULL);
+    INSERT INTO BillRationCollcet_Cost VALUES ('B2', 'Q2', 'q', 'h', '', 'm', 1, 'w');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B3', 'Q3', 'q', 'h', '', 'm', 1, '5% loss');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B3', 'Q4', 'q', 'h', '', 'm', 9876543.21, NULL);
+    INSERT INTO billCollect_Cost VALUES ('B4', 'n', 'm', 1, 'all 100%');)";
+  Database(sql);
+  EXPECT_TRUE(Run(kJet));
+  EXPECT_EQ(ExchangeRows(path_), (std::vector<std::string>{
+      "B1|#|NULL|12345.678|m|NULL|a|清单",
+      "B2|n|NULL|1234567.8|m|NULL|50% off|清单",
+      "Q2|q|h|1.0|m|w|NULL|定额",
+      "B3|n|NULL|0.000123|#|NULL||清单",
+      "Q3|q|h|1.0|m|5% loss|NULL|定额",
+      "Q4|q|h|9876543.21|m||NULL|定额",
+      "B4|n|NULL|1.0|m|NULL|all 100%|清单",
+  }));
+  platform::RemoveFile(platform::Ansi(path_));
+  Database(sql);
+  EXPECT_TRUE(Run(kWrapper));
+  EXPECT_EQ(ExchangeRows(path_), (std::vector<std::string>{
+      "B1|||12345.7|m||a|清单",
+      "B3|n||0.000123||||清单",
+      "Q4|q|h|9876540.0|m|||定额",
+      // A "%" that ends the last field ends the record and adds no field: the record keeps
+      // its five fields and the features lose the sign.
+      "B4|n||1.0|m||all 100|清单",
+  }));
+}
+
+TEST_F(RoutesTest, FailingPreparationEndsOnlyTheWrapperRoute) {
+  // A view holds the exchange table's name: it can be neither made nor emptied.
+  const std::string sql = std::string(kSmallSource) + R"(
+    CREATE VIEW qvexprt AS SELECT 1 AS bh;
+    INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B1', 'Q1', 'q', 'h', '', 'm', 1, 'w');)";
+  Database(sql);
+  EXPECT_FALSE(Run(kWrapper));
+  EXPECT_EQ(Messages().size(), 1u);
+
+  platform::RemoveFile(platform::Ansi(path_));
+  platform::ui::Script()->ClearRecords();
+  Database(sql);
+  // The Jet route goes on: the emptying and each insert show their failure.
+  EXPECT_TRUE(Run(kJet));
+  EXPECT_EQ(Messages().size(), 3u);
+}
+
+}  // namespace
+}  // namespace qv::takeport

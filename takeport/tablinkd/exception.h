@@ -1,0 +1,24 @@
+// The exception class of the database classes: every failure of the engine or of a value
+// coercion arrives as a CException carrying a message ready for a message box (ANSI text).
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace qv::tablinkd {
+
+class CException : public std::exception {
+ public:
+  explicit CException(std::string ansi_message) : message_(std::move(ansi_message)) {}
+  // The message as the user is to see it (ANSI, CP936).
+  const std::string& GetErrorMessage() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// A CException whose message is given as UTF-8 source text (the classes' own messages).
+CException Failure(std::string_view utf8_message);
+
+}  // namespace qv::tablinkd

@@ -1,0 +1,439 @@
+// SQLite behind both database class families.
+#include "takeport/tablinkd/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "takeport/ascii_case.h"
+#include "takeport/tablinkd/exception.h"
+
+namespace qv::tablinkd {
+namespace {
+
+using takeport::EqualsIgnoringCase;
+using takeport::LowerLatin;
+
+// How long a statement waits for another program's lock before it fails.
+constexpr int kBusyTimeoutMs = 5000;
+// Prepared statements kept for reuse.
+constexpr size_t kStatementCache = 64;
+
+// The engine's text (UTF-8) as ANSI for a message box; what has no ANSI form shows as '?'.
+std::string MessageToAnsi(const char* utf8) {
+  const std::string text = utf8 ? utf8 : "";
+  try {
+    return platform::Utf16ToAnsiLossy(platform::Utf8ToUtf16(text));
+  } catch (const platform::CodePageError&) {
+    std::string ascii;
+    for (char c : text) ascii += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return ascii;
+  }
+}
+
+bool StartsWithWord(std::string_view s, size_t* pos, std::string_view word) {
+  while (*pos < s.size() && (s[*pos] == ' ' || s[*pos] == '\t' || s[*pos] == '\r' ||
+                             s[*pos] == '\n')) {
+    ++*pos;
+  }
+  if (s.size() - *pos < word.size()) return false;
+  if (!EqualsIgnoringCase(s.substr(*pos, word.size()), word)) return false;
+  *pos += word.size();
+  return true;
+}
+
+// The other database classes accept "delete * from T"; SQLite knows only "delete from T".
+std::string WithoutDeleteStar(std::string utf8) {
+  size_t pos = 0;
+  if (!StartsWithWord(utf8, &pos, "delete")) return utf8;
+  const size_t star_from = pos;
+  if (!StartsWithWord(utf8, &pos, "*")) return utf8;
+  size_t after_star = pos;
+  if (!StartsWithWord(utf8, &pos, "from")) return utf8;
+  return utf8.substr(0, star_from) + utf8.substr(after_star);
+}
+
+std::string ToUtf8Sql(std::string_view ansi_sql) {
+  try {
+    return WithoutDeleteStar(platform::AnsiToUtf8(ansi_sql));
+  } catch (const platform::CodePageError&) {
+    throw Failure("语句文本不是有效的 GBK 编码");
+  }
+}
+
+// "YYYY-MM-DD" with an optional time " HH:MM[:SS[.fff]]" (or "T" between them).
+bool ParseIsoDate(std::string_view s, double* days) {
+  auto digits = [&](size_t at, size_t n, int* out) {
+    if (at + n > s.size()) return false;
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      v = v * 10 + (s[i] - '0');
+    }
+    *out = v;
+    return true;
+  };
+  int y, m, d, hh = 0, mm = 0, ss = 0;
+  if (!digits(0, 4, &y) || s.size() < 10 || s[4] != '-' || !digits(5, 2, &m) || s[7] != '-' ||
+      !digits(8, 2, &d)) {
+    return false;
+  }
+  if (m < 1 || m > 12 || d < 1 || d > 31 || y < 100) return false;
+  if (s.size() > 10) {
+    if ((s[10] != ' ' && s[10] != 'T') || !digits(11, 2, &hh) || s.size() < 16 ||
+        s[13] != ':' || !digits(14, 2, &mm)) {
+      return false;
+    }
+    if (s.size() > 16 && (s[16] != ':' || !digits(17, 2, &ss))) return false;
+    if (s.size() > 19 && s[19] != '.') return false;
+    if (hh > 23 || mm > 59 || ss > 59) return false;
+  }
+  *days = CivilToDate(y, m, d, hh * 3600 + mm * 60 + ss);
+  CivilDate check;
+  return DateToCivil(*days, &check) && check.day == d && check.month == m;
+}
+
+bool IsDateColumn(const char* declared) {
+  if (declared == nullptr) return false;
+  std::string t;
+  for (const char* p = declared; *p; ++p) t += LowerLatin(*p);
+  return t.rfind("date", 0) == 0 || t == "timestamp";
+}
+
+std::string DateForStorage(double days) {
+  return platform::Utf16ToAnsiLossy(Variant::Date(days).CoerceToString());
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(std::string_view ansi_path) {
+  std::string native;
+  try {
+    native = platform::NativePath(ansi_path);
+  } catch (const platform::CodePageError&) {
+    throw Failure("数据库路径不是有效的 GBK 编码");
+  }
+  std::shared_ptr<SqliteDatabase> db(new SqliteDatabase());
+  const int rc = sqlite3_open_v2(native.c_str(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message =
+        MessageToAnsi(db->db_ ? sqlite3_errmsg(db->db_) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db->db_);
+    db->db_ = nullptr;
+    throw CException(message);
+  }
+  sqlite3_busy_timeout(db->db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db->db_, 1);
+  // SQLite reads the file lazily; make a file that is no database fail here.
+  try {
+    db->Run("SELECT count(*) FROM sqlite_master");
+  } catch (...) {
+    db->Close();
+    throw;
+  }
+  return db;
+}
+
+SqliteDatabase::~SqliteDatabase() {
+  try {
+    Close();
+  } catch (const CException&) {
+    // Closing from a destructor has no one to tell; the rollback keeps the file whole.
+  }
+}
+
+void SqliteDatabase::Fail() const { throw CException(MessageToAnsi(sqlite3_errmsg(db_))); }
+
+bool SqliteDatabase::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void SqliteDatabase::Run(const char* utf8_sql) {
+  if (db_ == nullptr) throw Failure("数据库没有打开");
+  if (sqlite3_exec(db_, utf8_sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+}
+
+sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
+  if (db_ == nullptr) throw Failure("数据库没有打开");
+  std::string sql = ToUtf8Sql(ansi_sql);
+  sqlite3_stmt* statement = nullptr;
+  auto cached = free_statements_.find(sql);
+  if (cached != free_statements_.end()) {
+    statement = cached->second;
+    free_statements_.erase(cached);
+  } else {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, &tail) != SQLITE_OK) {
+      Fail();
+    }
+    if (statement == nullptr) throw Failure("语句为空");
+    for (; tail && *tail; ++tail) {
+      if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+        sqlite3_finalize(statement);
+        throw Failure("一次只能执行一条语句");
+      }
+    }
+  }
+  busy_statements_[statement] = std::move(sql);
+  return statement;
+}
+
+sqlite3_stmt* SqliteDatabase::Prepare(std::string_view ansi_sql,
+                                      std::span<const Variant> params) {
+  sqlite3_stmt* statement = PrepareUnbound(ansi_sql);
+  if (sqlite3_bind_parameter_count(statement) != static_cast<int>(params.size())) {
+    Release(statement);
+    throw Failure("语句的参数个数不符");
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    const Variant& v = params[i];
+    const int at = static_cast<int>(i + 1);
+    int rc = SQLITE_OK;
+    switch (v.vt()) {
+      case kVtI1: case kVtI2: case kVtI4: case kVtI8: case kVtInt: case kVtBool:
+        rc = sqlite3_bind_int64(statement, at, v.integer());
+        break;
+      case kVtUi1: case kVtUi2: case kVtUi4: case kVtUi8: case kVtUint:
+        rc = v.unsigned_integer() > static_cast<uint64_t>(INT64_MAX)
+                 ? sqlite3_bind_double(statement, at, static_cast<double>(v.unsigned_integer()))
+                 : sqlite3_bind_int64(statement, at, static_cast<int64_t>(v.unsigned_integer()));
+        break;
+      case kVtR4: case kVtR8: case kVtCy:
+        rc = sqlite3_bind_double(statement, at, v.CoerceToDouble());
+        break;
+      case kVtDate:
+      case kVtBstr: {
+        std::string utf8;
+        try {
+          utf8 = v.vt() == kVtDate ? platform::AnsiToUtf8(DateForStorage(v.real()))
+                                   : platform::Utf16ToUtf8(v.text());
+        } catch (const platform::CodePageError&) {
+          Release(statement);
+          throw Failure("参数文本无法转换");
+        } catch (const CException&) {
+          Release(statement);
+          throw;
+        }
+        rc = sqlite3_bind_text64(statement, at, utf8.data(), utf8.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      }
+      case kVtArrayOfUi1:
+        rc = sqlite3_bind_blob64(statement, at, v.bytes().data(), v.bytes().size(),
+                                 SQLITE_TRANSIENT);
+        break;
+      default:
+        rc = sqlite3_bind_null(statement, at);
+        break;
+    }
+    if (rc != SQLITE_OK) {
+      const std::string message = MessageToAnsi(sqlite3_errmsg(db_));
+      Release(statement);
+      throw CException(message);
+    }
+  }
+  return statement;
+}
+
+void SqliteDatabase::Release(sqlite3_stmt* statement) {
+  auto busy = busy_statements_.find(statement);
+  if (db_ == nullptr || busy == busy_statements_.end()) return;  // finalised by Close
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (free_statements_.size() < kStatementCache) {
+    free_statements_.emplace(std::move(busy->second), statement);
+  } else {
+    sqlite3_finalize(statement);
+  }
+  busy_statements_.erase(busy);
+}
+
+int64_t SqliteDatabase::Execute(std::string_view ansi_sql, std::span<const Variant> params) {
+  sqlite3_stmt* statement = Prepare(ansi_sql, params);
+  if (!InTransaction()) {
+    try {
+      Run("BEGIN");
+    } catch (...) {
+      Release(statement);
+      throw;
+    }
+  }
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    const std::string message = MessageToAnsi(sqlite3_errmsg(db_));
+    Release(statement);
+    // Some failures roll the whole transaction back; nothing is gathered then.
+    if (!InTransaction()) gathered_writes_ = 0;
+    throw CException(message);
+  }
+  Release(statement);
+  const int64_t changed = sqlite3_changes64(db_);
+  if (++gathered_writes_ >= kWritesPerCommit && explicit_depth_ == 0) {
+    // Another program's long read may hold the commit off; the writes stay gathered and the
+    // next turn (or the close) commits them.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      gathered_writes_ = 0;
+    }
+  }
+  return changed;
+}
+
+bool SqliteDatabase::ReturnsRows(std::string_view ansi_sql) {
+  sqlite3_stmt* statement = PrepareUnbound(ansi_sql);
+  const bool rows = sqlite3_column_count(statement) > 0;
+  Release(statement);
+  return rows;
+}
+
+std::unique_ptr<SqliteCursor> SqliteDatabase::Query(std::string_view ansi_sql,
+                                                    std::span<const Variant> params) {
+  return std::make_unique<SqliteCursor>(shared_from_this(), Prepare(ansi_sql, params));
+}
+
+void SqliteDatabase::BeginTransaction() {
+  if (!InTransaction()) Run("BEGIN");
+  ++explicit_depth_;
+}
+
+void SqliteDatabase::CommitTransaction() {
+  if (explicit_depth_ > 0) --explicit_depth_;
+  if (explicit_depth_ == 0 && gathered_writes_ == 0 && InTransaction()) Run("COMMIT");
+}
+
+void SqliteDatabase::CommitWrites() {
+  if (explicit_depth_ == 0 && InTransaction()) Run("COMMIT");
+  gathered_writes_ = 0;
+}
+
+void SqliteDatabase::Close() {
+  if (db_ == nullptr) return;
+  std::string failure;
+  bool failed = false;
+  if (InTransaction() &&
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    failed = true;
+    failure = MessageToAnsi(sqlite3_errmsg(db_));
+  }
+  for (auto& [sql, statement] : free_statements_) sqlite3_finalize(statement);
+  for (auto& [statement, sql] : busy_statements_) sqlite3_finalize(statement);
+  free_statements_.clear();
+  busy_statements_.clear();
+  sqlite3_close_v2(db_);  // rolls back what could not be committed
+  db_ = nullptr;
+  explicit_depth_ = 0;
+  gathered_writes_ = 0;
+  if (failed) throw CException(failure);
+}
+
+std::vector<SqliteDatabase::TableEntry> SqliteDatabase::Tables() {
+  std::vector<TableEntry> tables;
+  auto cursor = Query(platform::Ansi(
+      "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name"));
+  for (; !cursor->eof(); cursor->Next()) {
+    TableEntry entry;
+    entry.name = platform::Utf16ToAnsiLossy(cursor->Value(0).text());
+    const bool system = entry.name.rfind("sqlite_", 0) == 0;
+    entry.type = system ? "SYSTEM TABLE"
+                        : (cursor->Value(1).text() == u"view" ? "VIEW" : "TABLE");
+    tables.push_back(std::move(entry));
+  }
+  return tables;
+}
+
+bool SqliteDatabase::TableExists(std::string_view ansi_name) {
+  const Variant name[] = {Variant::FromAnsi(ansi_name)};
+  auto cursor = Query(
+      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", name);
+  return !cursor->eof();
+}
+
+SqliteCursor::SqliteCursor(std::shared_ptr<SqliteDatabase> db, sqlite3_stmt* statement)
+    : db_(std::move(db)), statement_(statement) {
+  eof_ = false;
+  Next();
+}
+
+SqliteCursor::~SqliteCursor() { Close(); }
+
+void SqliteCursor::Next() {
+  if (statement_ == nullptr || !db_->is_open()) {
+    eof_ = true;
+    return;
+  }
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) return;
+  eof_ = true;
+  if (rc != SQLITE_DONE) {
+    const std::string message = MessageToAnsi(sqlite3_errmsg(db_->db_));
+    Close();
+    throw CException(message);
+  }
+}
+
+int SqliteCursor::FindColumn(std::string_view ansi_name) const {
+  if (statement_ == nullptr || !db_->is_open()) return -1;
+  std::string utf8;
+  try {
+    utf8 = platform::AnsiToUtf8(ansi_name);
+  } catch (const platform::CodePageError&) {
+    return -1;
+  }
+  const int n = sqlite3_column_count(statement_);
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(statement_, i);
+    if (name && EqualsIgnoringCase(name, utf8)) return i;
+  }
+  return -1;
+}
+
+std::vector<std::string> SqliteCursor::ColumnNames() const {
+  std::vector<std::string> names;
+  if (statement_ == nullptr || !db_->is_open()) return names;
+  const int n = sqlite3_column_count(statement_);
+  for (int i = 0; i < n; ++i) names.push_back(MessageToAnsi(sqlite3_column_name(statement_, i)));
+  return names;
+}
+
+Variant SqliteCursor::Value(int column) const {
+  if (eof_ || statement_ == nullptr || !db_->is_open()) throw Failure("记录集已在末尾");
+  if (column < 0 || column >= sqlite3_column_count(statement_)) throw Failure("没有这个字段");
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_NULL: return Variant::Null();
+    case SQLITE_INTEGER: {
+      const int64_t v = sqlite3_column_int64(statement_, column);
+      return v >= INT32_MIN && v <= INT32_MAX ? Variant::Int32(static_cast<int32_t>(v))
+                                              : Variant::Int64(v);
+    }
+    case SQLITE_FLOAT: return Variant::Double(sqlite3_column_double(statement_, column));
+    case SQLITE_BLOB: {
+      const char* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+      return Variant::Bytes(std::string(data ? data : "", sqlite3_column_bytes(statement_, column)));
+    }
+    default: {
+      const char* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+      const std::string_view utf8(data ? data : "", sqlite3_column_bytes(statement_, column));
+      double days;
+      if (IsDateColumn(sqlite3_column_decltype(statement_, column)) && ParseIsoDate(utf8, &days)) {
+        return Variant::Date(days);
+      }
+      try {
+        return Variant::String(platform::Utf8ToUtf16(utf8));
+      } catch (const platform::CodePageError&) {
+        throw CException(platform::Ansi("字段 ") + MessageToAnsi(sqlite3_column_name(statement_, column)) +
+                         platform::Ansi(" 的文本不是有效的 UTF-8"));
+      }
+    }
+  }
+}
+
+void SqliteCursor::Close() {
+  if (statement_ != nullptr) db_->Release(statement_);
+  statement_ = nullptr;
+  eof_ = true;
+}
+
+}  // namespace qv::tablinkd

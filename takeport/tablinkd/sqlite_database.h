@@ -1,0 +1,115 @@
+// One SQLite database file as both database class families use it: statements in ANSI text
+// with "?" markers whose values are always bound, results as automation values, and the
+// engine's failures as CException with the engine's own message in ANSI.
+//
+// Writes are gathered: every statement run through Execute joins one transaction that the
+// database keeps open and commits every kWritesPerCommit statements, when the caller's own
+// transactions end with nothing written, and when the database is closed or destroyed. So a
+// long run of single-row statements costs what one bulk insert costs, the rows written
+// before any stop stay, and each commit is atomic. Other programs keep reading the committed
+// state meanwhile; a busy time-out lets a commit wait for their reads to finish.
+//
+// Text crosses between ANSI (CP936) and UTF-8 here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "takeport/tablinkd/variant.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qv::tablinkd {
+
+class SqliteCursor;
+
+class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
+ public:
+  static constexpr int kWritesPerCommit = 10000;
+
+  // Opens an existing database file (ANSI path); never creates one. Throws CException when
+  // the file is missing or is not a database.
+  static std::shared_ptr<SqliteDatabase> Open(std::string_view ansi_path);
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+  bool is_open() const { return db_ != nullptr; }
+  // Runs a statement, binding `params` to its markers in order; returns the rows it changed.
+  // A statement that returns rows runs to its end. Throws CException.
+  int64_t Execute(std::string_view ansi_sql, std::span<const Variant> params = {});
+  // Starts a query standing on its first row. Throws CException.
+  std::unique_ptr<SqliteCursor> Query(std::string_view ansi_sql,
+                                      std::span<const Variant> params = {});
+  // True when the statement returns rows (a query), without running it. Throws CException.
+  bool ReturnsRows(std::string_view ansi_sql);
+
+  // The caller's transactions; they nest, and the outermost end commits unless gathered
+  // writes are pending (those are committed later, as described above).
+  void BeginTransaction();
+  void CommitTransaction();
+  // Commits gathered writes now (when no caller's transaction is open). Throws CException.
+  void CommitWrites();
+  // Commits what is pending and closes. Throws CException when the commit fails (the
+  // uncommitted writes are then rolled back); the database is closed in every case.
+  void Close();
+
+  // Names of the tables and views, and whether a table of that name exists (Latin letters
+  // compared without case).
+  struct TableEntry {
+    std::string name;  // ANSI
+    std::string type;  // "TABLE", "VIEW", "SYSTEM TABLE"
+  };
+  std::vector<TableEntry> Tables();
+  bool TableExists(std::string_view ansi_name);
+
+ private:
+  friend class SqliteCursor;
+  SqliteDatabase() = default;
+  // A prepared statement for the text, from the cache when one is free; bound to `params`.
+  sqlite3_stmt* Prepare(std::string_view ansi_sql, std::span<const Variant> params);
+  sqlite3_stmt* PrepareUnbound(std::string_view ansi_sql);
+  void Release(sqlite3_stmt* statement);  // back to the cache (or finalised)
+  void Run(const char* utf8_sql);          // a statement without values, e.g. "BEGIN"
+  [[noreturn]] void Fail() const;          // the engine's last message as CException
+  bool InTransaction() const;
+
+  sqlite3* db_ = nullptr;
+  std::multimap<std::string, sqlite3_stmt*> free_statements_;  // by UTF-8 text
+  std::map<sqlite3_stmt*, std::string> busy_statements_;
+  int explicit_depth_ = 0;
+  int gathered_writes_ = 0;
+};
+
+// The rows of a query. Holds its database alive; a cursor of a closed database is at its end.
+class SqliteCursor {
+ public:
+  SqliteCursor(std::shared_ptr<SqliteDatabase> db, sqlite3_stmt* statement);
+  ~SqliteCursor();
+  SqliteCursor(const SqliteCursor&) = delete;
+  SqliteCursor& operator=(const SqliteCursor&) = delete;
+
+  bool eof() const { return eof_; }
+  // Moves to the next row. Throws CException.
+  void Next();
+  // The column of that name (Latin letters compared without case), or -1.
+  int FindColumn(std::string_view ansi_name) const;
+  std::vector<std::string> ColumnNames() const;  // ANSI
+  // The current row's value of a column. Throws CException past the end or when a text is not
+  // valid UTF-8.
+  Variant Value(int column) const;
+  void Close();
+
+ private:
+  std::shared_ptr<SqliteDatabase> db_;
+  sqlite3_stmt* statement_;
+  bool eof_ = true;
+};
+
+}  // namespace qv::tablinkd

@@ -1,0 +1,109 @@
+// Value conversions of the export.
+#include "takeport/value_conversions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/code_page.h"
+#include "takeport/tablinkd/exception.h"
+
+namespace qv::takeport {
+
+using tablinkd::Variant;
+
+std::string VariantToText(const Variant& value) {
+  switch (value.vt()) {
+    case tablinkd::kVtEmpty:
+    case tablinkd::kVtNull:
+    case tablinkd::kVtError:
+      return "";
+    case tablinkd::kVtDate: {
+      tablinkd::CivilDate date;
+      if (!tablinkd::DateToCivil(value.real(), &date)) throw tablinkd::Failure("日期超出范围");
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+      return text;
+    }
+    case tablinkd::kVtBstr:
+      return platform::Utf16ToAnsiLossy(value.text());
+    default:
+      return platform::Utf16ToAnsiLossy(value.CoerceToString());
+  }
+}
+
+double VariantToNumber(const Variant& value) {
+  switch (value.vt()) {
+    case tablinkd::kVtEmpty:
+    case tablinkd::kVtNull:
+      return 0;
+    case tablinkd::kVtI2: case tablinkd::kVtI4: case tablinkd::kVtI1:
+      return static_cast<double>(value.integer());
+    case tablinkd::kVtUi1: case tablinkd::kVtUi2: case tablinkd::kVtUi4:
+      return static_cast<double>(value.unsigned_integer());
+    case tablinkd::kVtR4: case tablinkd::kVtR8:
+      return value.real();
+    case tablinkd::kVtBstr:
+      return LeadingNumber(VariantToText(value));
+    case tablinkd::kVtError:
+      return -1;
+    case tablinkd::kVtBool:
+      return value.integer() != 0 ? -1 : 0;
+    default:
+      return value.CoerceToDouble();
+  }
+}
+
+double LeadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;  // a second sign
+  const char* begin = text.data() + i;
+  const char* end = text.data() + text.size();
+  double value = 0;
+  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+    // from_chars reads hexadecimal without its prefix; "0x" alone is the number 0.
+    if (std::from_chars(begin + 2, end, value, std::chars_format::hex).ec != std::errc()) {
+      value = 0;
+    }
+  } else {
+    auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+      // atof gives infinity for a number too large and 0 (or a tiny one) for one too small.
+      const bool large = [&] {
+        std::string_view digits(begin, static_cast<size_t>(end - begin));
+        const size_t e = digits.find_first_of("eE");
+        return e == std::string_view::npos || digits.substr(e + 1).find('-') != 0;
+      }();
+      value = large ? std::numeric_limits<double>::infinity() : 0;
+    } else if (result.ec != std::errc()) {
+      value = 0;
+    }
+  }
+  return negative ? -value : value;
+}
+
+std::string SixSignificantDigits(double value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::general, 6);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
+double RoundedToSixDecimals(double value) {
+  if (!std::isfinite(value)) return value;
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::fixed, 6);
+  if (ec != std::errc()) return value;
+  double rounded = value;
+  std::from_chars(buffer, end, rounded);
+  return rounded;
+}
+
+}  // namespace qv::takeport

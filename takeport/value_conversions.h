@@ -1,0 +1,32 @@
+// The conversions of field values and quantities shared by both export routes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "takeport/tablinkd/variant.h"
+
+namespace qv::takeport {
+
+// A field value as ANSI text: empty for empty, null and error values; a date as
+// "%Y-%m-%d"; a string converted to ANSI; anything else through the standard coercion.
+// Throws CException for a value that has no text form.
+std::string VariantToText(const tablinkd::Variant& value);
+
+// A field value as a number: 0 for empty and null, -1 for an error value, -1/0 for a boolean,
+// the leading decimal number of a string's text, the value itself for numbers, the standard
+// coercion for the rest. Throws CException for a value that has no number form.
+double VariantToNumber(const tablinkd::Variant& value);
+
+// The leading decimal number of a text as the C library's atof reads it (blanks skipped, a
+// sign, digits with a full stop, an exponent, "inf", "nan", hexadecimal); 0 when there is
+// none. Independent of the process's locale.
+double LeadingNumber(std::string_view text);
+
+// The number with six significant digits as the C library's "%g" writes it.
+std::string SixSignificantDigits(double value);
+
+// The number rounded to six decimal places (as "%.6f" writes it and reading that back).
+double RoundedToSixDecimals(double value);
+
+}  // namespace qv::takeport

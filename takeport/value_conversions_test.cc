@@ -1,0 +1,163 @@
+// The value conversions and the record splitting of the export.
+#include "takeport/value_conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/code_page.h"
+#include "takeport/split_fields.h"
+#include "takeport/tablinkd/exception.h"
+
+namespace qv::takeport {
+namespace {
+
+using tablinkd::CivilToDate;
+using tablinkd::Variant;
+
+TEST(VariantToTextTest, EveryKindOfValue) {
+  struct Case {
+    Variant value;
+    const char* text;  // UTF-8
+  };
+  const Case cases[] = {
+      {Variant(), ""},
+      {Variant::Null(), ""},
+      {Variant::Error(-2147352572), ""},
+      {Variant::Date(CivilToDate(2014, 3, 5, 3600)), "2014-03-05"},
+      {Variant::Date(CivilToDate(1899, 12, 29, 43200)), "1899-12-29"},
+      {Variant::Date(CivilToDate(9999, 12, 31)), "9999-12-31"},
+      {Variant::String(u"矩形柱 'KZ1' 5%"), "矩形柱 'KZ1' 5%"},
+      {Variant::Int32(-42), "-42"},
+      {Variant::Int16(7), "7"},
+      {Variant::UInt32(4000000000u), "4000000000"},
+      {Variant::Int64(-9000000000LL), "-9000000000"},
+      {Variant::Double(1.5), "1.5"},
+      {Variant::Double(0.1 + 0.2), "0.3"},
+      {Variant::Double(1e20), "1E+20"},
+      {Variant::Float(2.25f), "2.25"},
+      {Variant::Currency(12345), "1.2345"},
+      {Variant::Currency(-50000), "-5"},
+      {Variant::Bool(true), "-1"},
+      {Variant::Bool(false), "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(VariantToText(c.value), platform::Ansi(c.text));
+  }
+}
+
+TEST(VariantToTextTest, ValuesWithoutTextFormFail) {
+  EXPECT_THROW(VariantToText(Variant::Bytes("\x01\x02")), tablinkd::CException);
+  EXPECT_THROW(VariantToText(Variant::Date(1e9)), tablinkd::CException);
+  EXPECT_THROW(VariantToText(Variant::Date(NAN)), tablinkd::CException);
+}
+
+TEST(VariantToNumberTest, EveryKindOfValue) {
+  struct Case {
+    Variant value;
+    double number;
+  };
+  const Case cases[] = {
+      {Variant(), 0},
+      {Variant::Null(), 0},
+      {Variant::Int16(-3), -3},
+      {Variant::Int32(123456), 123456},
+      {Variant::Float(1.5f), 1.5},
+      {Variant::Double(1.23456789), 1.23456789},
+      {Variant::String(u"12.5m3"), 12.5},
+      {Variant::String(u"  -3e2x"), -300},
+      {Variant::String(u"abc"), 0},
+      {Variant::String(u""), 0},
+      {Variant::Error(0), -1},
+      {Variant::Bool(true), -1},
+      {Variant::Bool(false), 0},
+      {Variant::Int8(-5), -5},
+      {Variant::UInt8(250), 250},
+      {Variant::UInt16(65535), 65535},
+      {Variant::UInt32(4294967295u), 4294967295.0},
+      {Variant::Int64(1LL << 40), 1099511627776.0},
+      {Variant::Currency(25000), 2.5},
+      {Variant::Date(41703.5), 41703.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.vt());
+    EXPECT_DOUBLE_EQ(VariantToNumber(c.value), c.number);
+  }
+  EXPECT_THROW(VariantToNumber(Variant::Bytes("x")), tablinkd::CException);
+}
+
+TEST(LeadingNumberTest, ReadsLikeAtof) {
+  struct Case {
+    const char* text;
+    double number;
+  };
+  const Case cases[] = {
+      {"", 0},        {"#", 0},           {"12", 12},         {" \t12.5abc", 12.5},
+      {"+7", 7},      {"-0.25", -0.25},   {".5", 0.5},        {"5.", 5},
+      {"1e3", 1000},  {"1e", 1},          {"1.5E-2", 0.015},  {"0x1A", 26},
+      {"0x", 0},      {"--1", 0},         {"1,234", 1},       {"1.23457e+06", 1234570},
+      {"1e-400", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.number);
+  }
+  EXPECT_TRUE(std::isinf(LeadingNumber("1e400")));
+  EXPECT_TRUE(std::isinf(LeadingNumber("-inf")));
+  EXPECT_TRUE(std::isnan(LeadingNumber("nan")));
+}
+
+TEST(QuantityRoundingTest, SixSignificantDigitsThenSixDecimals) {
+  struct Case {
+    double value;
+    const char* g;
+    double stored;
+  };
+  const Case cases[] = {
+      {0, "0", 0},
+      {1.23456789, "1.23457", 1.23457},
+      {12345.678, "12345.7", 12345.7},
+      {1234567.8, "1.23457e+06", 1234570},
+      {0.000123456789, "0.000123457", 0.000123},
+      {-2.5, "-2.5", -2.5},
+      {1e-7, "1e-07", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.g);
+    EXPECT_EQ(SixSignificantDigits(c.value), c.g);
+    EXPECT_DOUBLE_EQ(RoundedToSixDecimals(LeadingNumber(SixSignificantDigits(c.value))), c.stored);
+  }
+  EXPECT_DOUBLE_EQ(RoundedToSixDecimals(1.23456789), 1.234568);
+  EXPECT_DOUBLE_EQ(RoundedToSixDecimals(0.0000016), 0.000002);
+  EXPECT_DOUBLE_EQ(RoundedToSixDecimals(1e300), 1e300);
+  EXPECT_TRUE(std::isinf(RoundedToSixDecimals(INFINITY)));
+}
+
+TEST(SplitFieldsTest, Table) {
+  using Fields = std::vector<std::string>;
+  struct Case {
+    std::string text;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a%b", {"a", "b"}},
+      {"a%b%", {"a", "b"}},
+      {"%", {""}},
+      {"%%", {"", ""}},
+      {"a%%b", {"a", "", "b"}},
+      {"%a", {"", "a"}},
+      {"a%b%%", {"a", "b", ""}},
+      // GBK double-byte characters never split: no byte of theirs is '%'.
+      {platform::Ansi("清单%定额"), {platform::Ansi("清单"), platform::Ansi("定额")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SplitFields(c.text, '%'), c.fields);
+  }
+}
+
+}  // namespace
+}  // namespace qv::takeport
