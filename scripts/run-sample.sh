@@ -12,3 +12,7 @@ build/bin/qvhost convert --folder build/sample/project samples/old_project.json 
   build/sample/old_project.gc
 echo "project file: build/sample/old_project.gc (temporary files in build/sample/project)"
 build/bin/qvhost inspect build/sample/old_project.gc
+# The takeoff export on the bundled sample statistics database.
+sample_db=$(mktemp -d)/sample.tqk
+build/bin/qvhost make-tqk samples/takeoff_statistics.sql "$sample_db"
+build/bin/qvhost export "$sample_db"

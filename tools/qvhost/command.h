@@ -25,5 +25,7 @@ Command InspectCommand();
 Command GridFileCommand();
 Command PackProjectCommand();
 Command UnpackProjectCommand();
+Command ExportCommand();
+Command MakeTqkCommand();
 
 }  // namespace qv::tools

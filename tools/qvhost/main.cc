@@ -18,6 +18,8 @@ std::vector<qv::tools::Command> Commands() {
       qv::tools::InspectCommand(),
       qv::tools::PackProjectCommand(),
       qv::tools::UnpackProjectCommand(),
+      qv::tools::ExportCommand(),
+      qv::tools::MakeTqkCommand(),
   };
 }
 
