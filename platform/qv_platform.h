@@ -21,10 +21,18 @@ QV_PLATFORM_API int32_t qv_ui_select(const char* backend);
 /* Name of the backend in use (chooses it when none is yet). */
 QV_PLATFORM_API const char* qv_ui_backend(void);
 
+/* Makes the console backend answer every later question form with `answer` (box ticked when
+   `checked`) and every message box that offers `answer` with it, without asking; for tools
+   told what to do beforehand. -1 when another backend is in use. */
+QV_PLATFORM_API int32_t qv_ui_console_answer(int32_t answer, int32_t checked);
+
 /* The scripted backend; each returns -1 when another backend is in use. */
 QV_PLATFORM_API int32_t qv_ui_script_push_answer(int32_t answer);
 /* Queues the answer of the next open-file dialog: a path, or null for a cancel. */
 QV_PLATFORM_API int32_t qv_ui_script_push_file(const char* path);
+/* Queues the reply to the next question form: the answer (0 = closed by its close box) and
+   whether its check box was ticked. Message boxes and forms take replies from one queue. */
+QV_PLATFORM_API int32_t qv_ui_script_push_question_reply(int32_t answer, int32_t checked);
 QV_PLATFORM_API int32_t qv_ui_script_record_count(void);
 /* Copies record `index` into buffer (zero-terminated, cut to size); returns its full length. */
 QV_PLATFORM_API int32_t qv_ui_script_record(int32_t index, char* buffer, int32_t size);

@@ -75,6 +75,27 @@ struct OpenFileRequest {
   bool show_read_only = false;   // the "open read-only" check box
 };
 
+class Window;
+
+// A question that a component asks through a form of its own (`form`, a window whose controls
+// are set: a graphical backend draws it and returns the button that closed it). The form has
+// Yes, No and Cancel buttons and a check box that keeps the answer ("do not ask again").
+struct QuestionRequest {
+  Window* form = nullptr;
+  std::string caption;            // ANSI
+  std::string text;               // ANSI, the question
+  std::string check_box_control;  // the check box's name on the form
+  std::string check_box_text;     // ANSI
+  // What a backend that cannot ask answers, with the box clear.
+  Answer default_answer = Answer::kNo;
+};
+
+struct QuestionReply {
+  // kYes, kNo or kCancel as the buttons say; kNone when the form was closed by its close box.
+  Answer answer = Answer::kNone;
+  bool checked = false;  // the check box was ticked when the form closed
+};
+
 // Something that happened in a window: a click, a timer tick, a browser notification. `control`
 // is the control's name as the form names it ("" for the window itself).
 struct Event {
@@ -127,6 +148,9 @@ class Service {
   virtual std::string_view name() const = 0;
   // Shows a modal message box and returns the user's answer.
   virtual Answer ShowMessage(const MessageBoxRequest& request) = 0;
+  // Shows the question's form modally and returns how it was closed. A backend that cannot
+  // draw the form asks through a message box with Yes, No and Cancel, and the box stays clear.
+  virtual QuestionReply AskQuestion(const QuestionRequest& request);
   // Creates a hidden window for a form of the given class ("Tmain", "Tf_msginfo", ...).
   virtual std::unique_ptr<Window> NewWindow(std::string_view form_class) = 0;
   // Handles the events that are waiting and returns.

@@ -14,4 +14,8 @@ std::unique_ptr<Service> MakeGraphicalUi();
 
 const char* ButtonsName(Buttons buttons);
 
+// Makes the console backend answer every later message box with a choice and every question
+// form with `reply`, without asking.
+void SetConsoleFixedReply(QuestionReply reply);
+
 }  // namespace qv::platform::ui

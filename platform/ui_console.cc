@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/code_page.h"
@@ -17,6 +18,7 @@ namespace qv::platform::ui {
 namespace {
 
 int32_t g_last_id = 0;
+std::optional<QuestionReply> g_fixed_reply;  // answers instead of asking
 
 struct Choice {
   char key;
@@ -98,6 +100,11 @@ class ConsoleUi : public Service {
     std::fprintf(stderr, "%s: %s\n", AnsiToUtf8Lossy(request.caption).c_str(),
                  AnsiToUtf8Lossy(request.text).c_str());
     const std::vector<Choice> choices = ChoicesFor(request.buttons);
+    if (choices.size() >= 2 && g_fixed_reply) {
+      for (const Choice& c : choices) {
+        if (c.answer == g_fixed_reply->answer) return c.answer;
+      }
+    }
     if (choices.size() < 2 || !::isatty(STDIN_FILENO)) return request.default_answer;
     for (;;) {
       std::string prompt;
@@ -109,6 +116,34 @@ class ConsoleUi : public Service {
       const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
       for (const Choice& c : choices) {
         if (c.key == key) return c.answer;
+      }
+    }
+  }
+
+  // On a terminal: "[y]es, [n]o, [A]ll, [N]one, [c]ancel", where All and None are Yes and No
+  // with the check box ticked. Without a terminal the default answer, box clear.
+  QuestionReply AskQuestion(const QuestionRequest& request) override {
+    std::fprintf(stderr, "%s: %s\n", AnsiToUtf8Lossy(request.caption).c_str(),
+                 AnsiToUtf8Lossy(request.text).c_str());
+    if (g_fixed_reply) return *g_fixed_reply;
+    if (!::isatty(STDIN_FILENO)) return QuestionReply{request.default_answer, false};
+    const bool box = !request.check_box_control.empty();
+    for (;;) {
+      std::fprintf(stderr, "%s", box ? "[y]es, [n]o, [A]ll, [N]one, [c]ancel: "
+                                     : "[y]es, [n]o, [c]ancel: ");
+      std::string line;
+      if (!std::getline(std::cin, line)) return QuestionReply{request.default_answer, false};
+      if (line.empty()) continue;
+      switch (line[0]) {
+        case 'y': case 'Y': return QuestionReply{Answer::kYes, false};
+        case 'n': return QuestionReply{Answer::kNo, false};
+        case 'c': case 'C': return QuestionReply{Answer::kCancel, false};
+        case 'A': case 'a':
+          if (box) return QuestionReply{Answer::kYes, true};
+          break;
+        case 'N':
+          return QuestionReply{Answer::kNo, box};
+        default: break;
       }
     }
   }
@@ -125,6 +160,8 @@ class ConsoleUi : public Service {
 };
 
 }  // namespace
+
+void SetConsoleFixedReply(QuestionReply reply) { g_fixed_reply = reply; }
 
 std::unique_ptr<Service> MakeConsoleUi() { return std::make_unique<ConsoleUi>(); }
 

@@ -38,13 +38,27 @@ class ScriptedUiImpl : public ScriptedUi {
     std::lock_guard<std::mutex> lock(mutex_);
     Answer answer = request.default_answer;
     if (!answers_.empty()) {
-      answer = answers_.front();
+      answer = answers_.front().answer;
       answers_.pop_front();
     }
     records_.push_back("message|" + request.caption + "|" + request.text + "|" +
                        ButtonsName(request.buttons) + "|" +
                        std::to_string(static_cast<int32_t>(answer)));
     return answer;
+  }
+
+  QuestionReply AskQuestion(const QuestionRequest& request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    QuestionReply reply{request.default_answer, false};
+    if (!answers_.empty()) {
+      reply = answers_.front();
+      answers_.pop_front();
+    }
+    const int32_t id = request.form != nullptr ? request.form->id() : 0;
+    records_.push_back("question|" + std::to_string(id) + "|" + request.caption + "|" +
+                       request.text + "|" + std::to_string(static_cast<int32_t>(reply.answer)) +
+                       "|" + (reply.checked ? "1" : "0"));
+    return reply;
   }
 
   std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
@@ -81,9 +95,11 @@ class ScriptedUiImpl : public ScriptedUi {
     file_answers_.push_back(std::move(path));
   }
 
-  void PushAnswer(Answer answer) override {
+  void PushAnswer(Answer answer) override { PushReply(QuestionReply{answer, false}); }
+
+  void PushReply(QuestionReply reply) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    answers_.push_back(answer);
+    answers_.push_back(reply);
   }
 
   std::vector<std::string> Records() const override {
@@ -170,7 +186,7 @@ class ScriptedUiImpl : public ScriptedUi {
 
   mutable std::mutex mutex_;
   std::vector<std::string> records_;
-  std::deque<Answer> answers_;
+  std::deque<QuestionReply> answers_;
   std::deque<std::optional<std::string>> file_answers_;
   std::deque<std::pair<int32_t, Event>> posted_;
   std::map<int32_t, WindowState> windows_;

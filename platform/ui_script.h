@@ -3,6 +3,7 @@
 //
 // Record lines (fields separated by '|', texts as ANSI bytes):
 //   message|CAPTION|TEXT|BUTTONS|ANSWER      a message box and the answer it got
+//   question|ID|CAPTION|TEXT|ANSWER|CHECKED  a question form (window ID) and its reply
 //   create|ID|CLASS   show|ID   hide|ID   destroy|ID
 //   set|ID|CONTROL.PROPERTY|VALUE            ("" control gives ".PROPERTY")
 //   openfile|TITLE|FILTER|ok|PATH            an open-file dialog and the path it gave
@@ -25,12 +26,14 @@ ScriptedUi* Script();
 
 class ScriptedUi : public Service {
  public:
-  // Queues the answer for the next message box; without queued answers a box gets its
-  // default answer.
+  // Queues the answer for the next message box or question form; without queued answers a
+  // box or form gets its default answer.
   virtual void PushAnswer(Answer answer) = 0;
   // Queues the answer for the next open-file dialog: a path, or nothing for a cancel. Without
   // queued answers a dialog is cancelled.
   virtual void PushFileAnswer(std::optional<std::string> path) = 0;
+  // Queues the reply of the next question form (a message box takes only its answer).
+  virtual void PushReply(QuestionReply reply) = 0;
   virtual std::vector<std::string> Records() const = 0;
   virtual void ClearRecords() = 0;
   // Drops queued answers and queued events too.

@@ -74,5 +74,48 @@ TEST(ScriptedUiTest, OpenFileDialogAnswersInTurnAndCancelsWithoutOne) {
   EXPECT_EQ(Ui().ChooseFileToOpen(request), std::nullopt);
 }
 
+TEST(ScriptedUiTest, QuestionFormsTakeRepliesFromTheAnswerQueue) {
+  ASSERT_EQ(qv_ui_select("script"), 0);
+  Script()->Reset();
+  auto form = Ui().NewWindow("TDlg");
+  QuestionRequest request;
+  request.form = form.get();
+  request.caption = "c";
+  request.text = "q";
+  request.check_box_control = "CheckBox1";
+  request.default_answer = Answer::kNo;
+  struct Case {
+    bool queued;
+    int32_t answer, checked;
+    Answer got;
+    bool got_checked;
+  } cases[] = {
+      {false, 0, 0, Answer::kNo, false},  // the default, box clear
+      {true, 6, 1, Answer::kYes, true},
+      {true, 7, 0, Answer::kNo, false},
+      {true, 0, 0, Answer::kNone, false},  // closed by the close box
+  };
+  for (const Case& c : cases) {
+    if (c.queued) {
+      ASSERT_EQ(qv_ui_script_push_question_reply(c.answer, c.checked), 0);
+    }
+    const QuestionReply reply = Ui().AskQuestion(request);
+    EXPECT_EQ(reply.answer, c.got);
+    EXPECT_EQ(reply.checked, c.got_checked);
+  }
+  // One queue: a plain answer serves the next form, a reply the next message box.
+  ASSERT_EQ(qv_ui_script_push_answer(2), 0);
+  EXPECT_EQ(Ui().AskQuestion(request).answer, Answer::kCancel);
+  ASSERT_EQ(qv_ui_script_push_question_reply(6, 1), 0);
+  EXPECT_EQ(Ui().ShowMessage(MessageBoxRequest{"t", "c", Buttons::kYesNo, Icon::kNone,
+                                               Answer::kNo}),
+            Answer::kYes);
+  const std::string id = std::to_string(form->id());
+  const std::vector<std::string> records = Script()->Records();
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(records[1], "question|" + id + "|c|q|7|0");
+  EXPECT_EQ(records[2], "question|" + id + "|c|q|6|1");
+}
+
 }  // namespace
 }  // namespace qv::platform::ui

@@ -66,6 +66,16 @@ bool SelectUi(std::string_view name) {
   return true;
 }
 
+QuestionReply Service::AskQuestion(const QuestionRequest& request) {
+  MessageBoxRequest box;
+  box.text = request.text;
+  box.caption = request.caption;
+  box.buttons = Buttons::kYesNoCancel;
+  box.icon = Icon::kQuestion;
+  box.default_answer = request.default_answer;
+  return QuestionReply{ShowMessage(box), false};
+}
+
 void ShowNotice(std::string_view text, std::string_view caption, Icon icon) {
   MessageBoxRequest request;
   request.text = std::string(text);
@@ -92,6 +102,12 @@ const char* qv_ui_backend(void) {
   return name.c_str();
 }
 
+int32_t qv_ui_console_answer(int32_t answer, int32_t checked) {
+  qv::platform::ui::SetConsoleFixedReply(
+      qv::platform::ui::QuestionReply{static_cast<Answer>(answer), checked != 0});
+  return qv::platform::ui::Ui().name() == "console" ? 0 : -1;
+}
+
 int32_t qv_ui_script_push_answer(int32_t answer) {
   qv::platform::ui::Ui();
   if (Script() == nullptr) return -1;
@@ -103,6 +119,13 @@ int32_t qv_ui_script_push_file(const char* path) {
   qv::platform::ui::Ui();
   if (Script() == nullptr) return -1;
   Script()->PushFileAnswer(path ? std::optional<std::string>(path) : std::nullopt);
+  return 0;
+}
+
+int32_t qv_ui_script_push_question_reply(int32_t answer, int32_t checked) {
+  qv::platform::ui::Ui();
+  if (Script() == nullptr) return -1;
+  Script()->PushReply(qv::platform::ui::QuestionReply{static_cast<Answer>(answer), checked != 0});
   return 0;
 }
 
