@@ -4,16 +4,23 @@
 
 #include "packwell/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 
 namespace qv::packwell {
 namespace {
+
+// Two files are one entry when their names are one file's name: on a file system that tells case
+// apart, "a.txt" and "A.txt" are two files and so two entries.
+std::string NameKey(const std::string& entry_name) {
+  return platform::NamesTellCaseApart() ? entry_name : FoldCase(entry_name);
+}
 
 struct Search {
   std::string mask;
   bool subfolders;
   std::string exclude;
   std::vector<FoundFile>* out;
-  std::map<std::string, size_t>* by_name;  // folded entry name -> index in out
+  std::map<std::string, size_t>* by_name;  // entry name key (NameKey) -> index in out
 };
 
 void Walk(const Search& s, const std::string& folder, const std::string& relative) {
@@ -27,7 +34,7 @@ void Walk(const Search& s, const std::string& folder, const std::string& relativ
     if (e.directory || !WildcardMatch(s.mask, e.name)) continue;
     FoundFile f{platform::JoinPath(folder, e.name), relative + e.name, e.size, e.modified};
     if (f.path == s.exclude) continue;
-    auto [it, inserted] = s.by_name->emplace(FoldCase(f.entry_name), s.out->size());
+    auto [it, inserted] = s.by_name->emplace(NameKey(f.entry_name), s.out->size());
     if (inserted) {
       s.out->push_back(std::move(f));
     } else {

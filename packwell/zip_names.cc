@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "packwell/ansi_text.h"
+#include "platform/path_rules.h"
 
 namespace qv::packwell {
 namespace {
@@ -52,11 +53,14 @@ std::string WithArchiveExtension(std::string_view archive_path) {
 std::optional<std::string> SafeEntryPath(std::string_view stored_name) {
   const std::string name = BackslashesToSlashes(stored_name);
   if (name.empty() || name[0] == '/') return std::nullopt;
-  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  // Where a colon names a drive or a stream, a name holding one could reach another place;
+  // elsewhere it is a plain character ("report 10:30.txt").
+  const bool colon_is_syntax = platform::ColonIsPathSyntax();
+  if (colon_is_syntax && name.find(':') != std::string::npos) return std::nullopt;
   std::string out;
   for (const std::string& part : SplitSlashes(name)) {
     if (part.empty() || part == ".") continue;
-    if (part == ".." || part.find(':') != std::string::npos) return std::nullopt;
+    if (part == "..") return std::nullopt;
     if (!out.empty()) out += '/';
     out += part;
   }

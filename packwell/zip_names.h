@@ -17,9 +17,10 @@ bool IsStoreOnly(std::string_view file_name);
 std::string WithArchiveExtension(std::string_view archive_path);
 
 // The stored entry name as a relative path with '/' separators, or nothing when the name would
-// leave the target folder: an absolute path, a drive letter, a ".." component (backslashes
-// count as separators). "." and empty components are dropped; a name that is only a folder
-// (ends with a separator) gives an empty path.
+// leave the target folder: an absolute path, a ".." component (backslashes count as
+// separators), and any colon where the file system reads one as a drive or a stream. "." and
+// empty components are dropped; a name that is only a folder (ends with a separator) gives an
+// empty path.
 std::optional<std::string> SafeEntryPath(std::string_view stored_name);
 
 // An unpack pattern: "*.*", a file mask ("*.txt", "a.gc") or a mask below a stored folder

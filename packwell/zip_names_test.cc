@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_rules.h"
+
 namespace qv::packwell {
 namespace {
 
@@ -21,6 +23,8 @@ TEST(ZipNamesTest, ArchiveWithoutExtensionGetsZtv) {
 }
 
 TEST(ZipNamesTest, SafeEntryPaths) {
+  // A colon is refused only where it names a drive or a stream; elsewhere it is a character.
+  const bool colons = platform::ColonIsPathSyntax();
   struct Case {
     const char* stored;
     const char* path;  // null: refused
@@ -35,8 +39,11 @@ TEST(ZipNamesTest, SafeEntryPaths) {
       {"a\\..\\..\\evil.txt", nullptr},
       {"/etc/passwd", nullptr},
       {"\\abs.txt", nullptr},
-      {"C:/win.ini", nullptr},
-      {"c:evil", nullptr},
+      {"C:/win.ini", colons ? nullptr : "C:/win.ini"},
+      {"c:evil", colons ? nullptr : "c:evil"},
+      {"report 10:30.txt", colons ? nullptr : "report 10:30.txt"},
+      {"file.txt:stream", colons ? nullptr : "file.txt:stream"},
+      {"../c:evil", nullptr},
       {"..", nullptr},
   };
   for (const Case& c : cases) {

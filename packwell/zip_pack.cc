@@ -1,6 +1,7 @@
 #include "packwell/zip_pack.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "platform/bulk_allocation.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 
 namespace qv::packwell {
 namespace {
@@ -50,37 +52,63 @@ int OnCancel(zip_t*, void* data) {
   return state->cancelled ? 1 : 0;
 }
 
-// The archive's entries by folded name, so that a file replaces the entry of the same name
-// whatever its case.
-using EntryIndex = std::unordered_map<std::string, zip_uint64_t>;
+// Where each file of the run goes. An entry of the archive as it was before the run is replaced
+// by a file of the same name whatever its case; the files of the run are one entry each, except
+// where the file system does not tell case apart (the walk then found each name once).
+class EntryIndex {
+ public:
+  void AddEarlier(const std::string& name, zip_uint64_t index) {
+    earlier_.emplace(FoldCase(name), index);
+  }
+  // The entry a file of this name replaces, if any.
+  std::optional<zip_uint64_t> Find(const std::string& name) const {
+    if (auto added = added_.find(Key(name)); added != added_.end()) return added->second;
+    if (auto earlier = earlier_.find(FoldCase(name)); earlier != earlier_.end()) {
+      if (replaced_.count(earlier->second) == 0) return earlier->second;
+    }
+    return std::nullopt;
+  }
+  void Added(const std::string& name, zip_uint64_t index) {
+    added_.emplace(Key(name), index);
+    replaced_.insert(index);
+  }
 
-zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& file) {
+ private:
+  static std::string Key(const std::string& name) {
+    return platform::NamesTellCaseApart() ? name : FoldCase(name);
+  }
+  std::unordered_map<std::string, zip_uint64_t> earlier_;  // folded name
+  std::unordered_map<std::string, zip_uint64_t> added_;
+  std::set<zip_uint64_t> replaced_;
+};
+
+zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& file,
+                     std::string* unreadable) {
   zip_t* za = archive.get();
   try {
     platform::NativePath(file.path);
   } catch (const platform::CodePageError&) {
     throw ZipError("file name is not valid text: " + platform::AnsiToUtf8Lossy(file.path));
   }
-  zip_source_t* source = PackFileSource(file.path, file.size, file.modified);
+  zip_source_t* source = PackFileSource(file.path, file.size, file.modified, unreadable);
   const zip_flags_t name_flags = ZIP_FL_ENC_RAW;
-  const std::string folded = FoldCase(file.entry_name);
   zip_int64_t index;
-  if (auto found = entries.find(folded); found != entries.end()) {
-    index = static_cast<zip_int64_t>(found->second);
-    if (zip_file_replace(za, found->second, source, 0) != 0) {
+  if (const std::optional<zip_uint64_t> found = entries.Find(file.entry_name)) {
+    index = static_cast<zip_int64_t>(*found);
+    if (zip_file_replace(za, *found, source, 0) != 0) {
       zip_source_free(source);
       throw archive.Error("cannot replace '" + file.entry_name + "' in");
     }
     // The stored name takes the spelling of the file that replaced it.
-    zip_file_rename(za, found->second, file.entry_name.c_str(), name_flags);
+    zip_file_rename(za, *found, file.entry_name.c_str(), name_flags);
   } else {
     index = zip_file_add(za, file.entry_name.c_str(), source, name_flags);
     if (index < 0) {
       zip_source_free(source);
       throw archive.Error("cannot add '" + file.entry_name + "' to");
     }
-    entries.emplace(folded, static_cast<zip_uint64_t>(index));
   }
+  entries.Added(file.entry_name, static_cast<zip_uint64_t>(index));
   const zip_uint64_t i = static_cast<zip_uint64_t>(index);
   const bool store = IsStoreOnly(file.entry_name);
   platform::FileAttributes attributes;
@@ -107,7 +135,9 @@ std::string StoredName(zip_t* za, zip_uint64_t index) {
 
 RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   const std::vector<FoundFile> files = FindPackFiles(job.patterns, job.subfolders, job.archive);
-  ZipArchive archive(job.archive, ZIP_CREATE);
+  // Replacing starts from an empty archive that takes the old one's place only when complete,
+  // so a stopped or failed run leaves an earlier archive as it was.
+  ZipArchive archive(job.archive, ZIP_CREATE | (job.replace_existing ? ZIP_TRUNCATE : 0));
   zip_t* za = archive.get();
   ProgressState state{&events, {}};
   std::set<std::string> cp936_names;  // added names outside ASCII
@@ -115,11 +145,12 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     state.items.push_back(StoredName(za, index));
-    entries.emplace(FoldCase(state.items.back()), index);
+    entries.AddEarlier(state.items.back(), index);
   }
+  std::string unreadable;  // the file whose source could not be opened at the write
   for (const FoundFile& file : files) {
     if (!events.Begin(file.path)) continue;
-    const zip_uint64_t index = AddFile(archive, entries, file);
+    const zip_uint64_t index = AddFile(archive, entries, file, &unreadable);
     if (index >= state.items.size()) state.items.resize(index + 1);
     state.items[index] = file.path;
     for (char c : file.entry_name) {
@@ -131,7 +162,12 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   {
     // libzip sets up a compressor for every entry.
     const platform::BulkAllocationScope bulk;
-    if (!archive.Close()) return RunEnd::kCancelled;
+    try {
+      if (!archive.Close()) return RunEnd::kCancelled;
+    } catch (const ZipError& e) {
+      if (!unreadable.empty()) throw MissingFileError(unreadable, e.what());
+      throw;
+    }
   }
   if (platform::FileExists(job.archive)) ClearUtf8Flags(job.archive, cp936_names);
   events.MoveBegin();

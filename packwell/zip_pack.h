@@ -28,10 +28,15 @@ struct PackJob {
   std::string archive;                // ANSI path, extension already applied
   std::vector<std::string> patterns;  // ANSI "folder/mask" patterns
   bool subfolders = true;
+  // Start from an empty archive that replaces an existing one when the run completes; else
+  // an existing archive keeps its other entries.
+  bool replace_existing = false;
 };
 
 // Adds the files to the archive (created when missing; an existing one keeps its other
-// entries, and entries of the same name are replaced). Throws ZipError.
+// entries unless the job replaces it, and entries of the same name are replaced). A cancelled
+// or failed run leaves the archive as it was. Throws MissingFileError when a file found by
+// the walk cannot be read when it is written, ZipError for other failures.
 RunEnd PackArchive(const PackJob& job, PackEvents& events);
 
 }  // namespace qv::packwell

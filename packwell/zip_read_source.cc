@@ -25,8 +25,8 @@ class BufferedSource {
     zip_error_init(&error_);
     reader_.emplace(path);
   }
-  BufferedSource(std::string_view path, int64_t size, int64_t modified)
-      : path_(path), known_(Known{size, modified}) {
+  BufferedSource(std::string_view path, int64_t size, int64_t modified, std::string* unreadable)
+      : path_(path), known_(Known{size, modified}), unreadable_(unreadable) {
     zip_error_init(&error_);
   }
   ~BufferedSource() { zip_error_fini(&error_); }
@@ -101,6 +101,7 @@ class BufferedSource {
       reader_.emplace(path_);
     } catch (const platform::OsError& e) {
       zip_error_set(&error_, ZIP_ER_OPEN, e.code() != 0 ? e.code() : EIO);
+      if (unreadable_ != nullptr && unreadable_->empty()) *unreadable_ = path_;
       return -1;
     }
     const int64_t wanted = reader_->size() > 0 ? reader_->size() : 1;
@@ -158,6 +159,7 @@ class BufferedSource {
 
   std::string path_;
   std::optional<Known> known_;  // set for a pack source
+  std::string* unreadable_ = nullptr;
   std::optional<platform::FileReader> reader_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
@@ -192,8 +194,9 @@ zip_source_t* OpenBufferedSource(std::string_view path) {
   return MakeSource(std::make_unique<BufferedSource>(path), path);
 }
 
-zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified) {
-  return MakeSource(std::make_unique<BufferedSource>(path, size, modified), path);
+zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified,
+                             std::string* unreadable) {
+  return MakeSource(std::make_unique<BufferedSource>(path, size, modified, unreadable), path);
 }
 
 }  // namespace qv::packwell

@@ -18,8 +18,10 @@ zip_source_t* OpenBufferedSource(std::string_view path);
 
 // A source for a file to pack at an ANSI path, with the size and modification time the folder
 // walk found. The file is opened only while libzip reads it, through a buffer of up to 1 MiB
-// (libzip itself reads a file in pieces of a few KiB). Throws ZipError when libzip cannot make
-// the source.
-zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified);
+// (libzip itself reads a file in pieces of a few KiB). When the file cannot be opened then,
+// its path goes into `*unreadable` (which must outlive the source). Throws ZipError when
+// libzip cannot make the source.
+zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified,
+                             std::string* unreadable);
 
 }  // namespace qv::packwell

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qv::packwell {
 
@@ -13,6 +14,17 @@ namespace qv::packwell {
 class ZipError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A file that the walk found but that was gone or unreadable when the pack came to write it.
+class MissingFileError : public ZipError {
+ public:
+  MissingFileError(std::string path, const std::string& what)
+      : ZipError(what), path_(std::move(path)) {}
+  const std::string& path() const { return path_; }  // ANSI
+
+ private:
+  std::string path_;
 };
 
 // How a run that raised nothing ended.

@@ -8,6 +8,7 @@
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 #include "platform/ui_script.h"
 
 namespace qv::packwell {
@@ -275,6 +276,13 @@ TEST_F(UnpackTest, UnsafeNamesAreRefusedAndNothingIsWritten) {
     platform::CreateDirectories(outer / "target");
     Tmain window = NewWindow();
     window.KeepFolders = true;
+    if (evil[1] == ':' && !platform::ColonIsPathSyntax()) {
+      // Where a colon names no drive, "C:" is a folder name like any other, below the target.
+      EXPECT_EQ(window.Unpack(zip, outer / "target", true, nullptr), 0);
+      EXPECT_EQ(FilesBelow(outer.path()),
+                (std::vector<std::string>{"slip.zip", "target/C:/evil.txt", "target/first.txt"}));
+      continue;
+    }
     EXPECT_EQ(window.Unpack(zip, outer / "target", true, nullptr), 1);
     EXPECT_TRUE(FilesBelow(outer / "target").empty());
     EXPECT_EQ(FilesBelow(outer.path()), std::vector<std::string>{"slip.zip"});
@@ -306,19 +314,79 @@ TEST_F(UnpackTest, DamagedArchivesFail) {
   }
 }
 
-TEST_F(UnpackTest, ClosingTheWindowStopsTheRunAsASuccess) {
+TEST_F(UnpackTest, ClosingTheWindowStopsTheRunAsAFailure) {
   Tmain window = NewWindow();
   window.Show();
   platform::ui::Script()->Post(window.window_id(), {"", "Close", ""});
-  EXPECT_EQ(window.Unpack(archive_, dir_ / "t", true, nullptr), 0);
+  EXPECT_EQ(window.Unpack(archive_, dir_ / "t", true, nullptr), 1);
   EXPECT_LT(FilesBelow(dir_ / "t").size(), 3u);
 
+  // A stopped pack leaves no new archive, and an earlier one as it was.
   WriteFile(dir_ / "src/a.txt", std::string(100000, 'x'));
-  Tmain packer = NewWindow();
-  packer.Show();
-  platform::ui::Script()->Post(packer.window_id(), {"", "Close", ""});
-  EXPECT_EQ(packer.PackFolder(dir_ / "p.zip", dir_ / "src", true), 0);
-  EXPECT_FALSE(platform::FileExists(dir_ / "p.zip"));
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier archive" : "no archive");
+    if (earlier) MakeZip(dir_ / "p.zip", {{"old.txt", "old"}});
+    for (int by_list = 0; by_list < 2; ++by_list) {
+      Tmain packer = NewWindow();
+      packer.Show();
+      platform::ui::Script()->Post(packer.window_id(), {"", "Close", ""});
+      if (earlier && by_list == 1) platform::ui::Script()->PushAnswer(platform::ui::Answer::kYes);
+      EXPECT_EQ(by_list == 1 ? packer.PackList(dir_ / "p.zip", {dir_ / "src/a.txt"}, 0)
+                             : packer.PackFolder(dir_ / "p.zip", dir_ / "src", true),
+                1);
+      if (earlier) {
+        EXPECT_EQ(Names(ReadZip(dir_ / "p.zip")), std::vector<std::string>{"old.txt"});
+      } else {
+        EXPECT_FALSE(platform::FileExists(dir_ / "p.zip"));
+      }
+    }
+  }
+}
+
+TEST_F(ZipRunsTest, AFileGoneAtTheWriteIsNamedAndFailsTheRun) {
+  WriteFile(dir_ / "src/a.txt", "a");
+  WriteFile(dir_ / "src/b.txt", "b");
+  MakeZip(dir_ / "out.zip", {{"old.txt", "old"}});
+  Tmain window = NewWindow();
+  // The first progress report comes when the archive starts to be written, after the walk
+  // found both files and before either is read.
+  int reports = 0;
+  window.ProgressCallback = [&](double) {
+    if (reports++ == 0) platform::RemoveFile(dir_ / "src/b.txt");
+  };
+  EXPECT_EQ(window.PackFolder(dir_ / "out.zip", dir_ / "src", true), 1);
+  const std::string notice = "message|Packwell|" + platform::Ansi("没有找到临时文件") +
+                             dir_ / "src/b.txt" + platform::Ansi(",，保存文件失败。") + "|ok|1";
+  EXPECT_TRUE(Recorded(notice));
+  EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")), std::vector<std::string>{"old.txt"});
+}
+
+TEST_F(ZipRunsTest, NamesThatDifferInCaseAreTwoEntries) {
+  // Two files of one run are two entries; an entry of a kept archive is still replaced by a
+  // file whose name differs only in case.
+  WriteFile(dir_ / "src/a.txt", "small a");
+  WriteFile(dir_ / "src/A.txt", "capital A");
+  WriteFile(dir_ / "src/inc/xt_MARK.h", "target");
+  WriteFile(dir_ / "src/inc/xt_mark.h", "match");
+  Tmain window = NewWindow();
+  ASSERT_EQ(window.PackFolder(dir_ / "out.zip", dir_ / "src", true), 0);
+  EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")),
+            (std::vector<std::string>{"A.txt", "a.txt", "inc/xt_MARK.h", "inc/xt_mark.h"}));
+  window.KeepFolders = true;
+  ASSERT_EQ(window.Unpack(dir_ / "out.zip", dir_ / "t", true, nullptr), 0);
+  EXPECT_EQ(ReadFile(dir_ / "t/a.txt"), "small a");
+  EXPECT_EQ(ReadFile(dir_ / "t/A.txt"), "capital A");
+  EXPECT_EQ(ReadFile(dir_ / "t/inc/xt_MARK.h"), "target");
+  EXPECT_EQ(ReadFile(dir_ / "t/inc/xt_mark.h"), "match");
+
+  MakeZip(dir_ / "kept.zip", {{"README", "old"}, {"b.txt", "b"}});
+  WriteFile(dir_ / "new/readme", "new readme");
+  WriteFile(dir_ / "new/Readme", "new Readme");
+  ASSERT_EQ(window.PackList(dir_ / "kept.zip", {dir_ / "new/readme", dir_ / "new/Readme"}, 1),
+            0);
+  // The first of the run replaces the old entry; the second is an entry of its own.
+  const auto kept = ReadZip(dir_ / "kept.zip");
+  EXPECT_EQ(Names(kept), (std::vector<std::string>{"Readme", "b.txt", "readme"}));
 }
 
 TEST_F(ZipRunsTest, ProgressReachesTheCallbackUntilTheArchiveMoves) {
