@@ -33,6 +33,10 @@ CallFrame::~CallFrame() {
   if (!temporary_archive_.empty() && platform::FileExists(temporary_archive_)) {
     platform::RemoveFile(temporary_archive_);
   }
+  DestroyWindow();
+}
+
+void CallFrame::DestroyWindow() {
   if (window_ != nullptr && g_current_window == window_.get()) g_current_window = nullptr;
   window_.reset();
 }

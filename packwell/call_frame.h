@@ -43,6 +43,8 @@ class CallFrame {
 
   // Creates the call's window, owned by the application's owner window or by none.
   Tmain& NewWindow(bool owned_by_application);
+  // Destroys the call's window before the frame ends (the frame would otherwise).
+  void DestroyWindow();
   void SetTemporaryArchive(std::string path) { temporary_archive_ = std::move(path); }
   Environment& env() { return env_; }
 

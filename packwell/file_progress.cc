@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "packwell/ansi_text.h"
+#include "packwell/file_ext_dlg.h"
 #include "packwell/tmain_layout.h"
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
@@ -40,21 +41,14 @@ void ShowNotice(std::string_view ansi_text) {
 }
 
 Tmain::Tmain(platform::ui::Service& ui, uint32_t owner, int timer_interval_ms)
-    : ui_(ui), window_(ui.NewWindow(layout::kFormClass)), timer_interval_ms_(timer_interval_ms) {
+    : ui_(ui),
+      window_(ui.NewWindow(layout::kFormClass)),
+      owner_(owner),
+      timer_interval_ms_(timer_interval_ms) {
   platform::ui::Window& w = *window_;
-  w.Set("", "Owner", std::to_string(owner));
-  w.Set("", "Caption", Ansi(layout::kCaption));
-  w.Set("", "ClientWidth", std::to_string(layout::kClientWidth));
-  w.Set("", "ClientHeight", std::to_string(layout::kClientHeight));
-  w.Set("", "FontName", Ansi(layout::kFontName));
-  w.Set("", "FontHeight", std::to_string(layout::kFontHeight));
-  w.Set("", "Charset", layout::kCharset);
-  w.Set("", "StayOnTop", "1");
+  ApplyFormLook(w, owner, layout::kLook);
   for (const layout::Control& c : layout::kControls) {
-    w.Set(c.name, "Left", std::to_string(c.rect.left));
-    w.Set(c.name, "Top", std::to_string(c.rect.top));
-    w.Set(c.name, "Width", std::to_string(c.rect.width));
-    w.Set(c.name, "Height", std::to_string(c.rect.height));
+    PlaceControl(w, c.name, c.rect);
     if (!c.caption.empty()) w.Set(c.name, "Caption", Ansi(c.caption));
     if (c.bold) w.Set(c.name, "Bold", "1");
     if (c.colour != 0) w.Set(c.name, "Color", std::to_string(c.colour));
@@ -152,7 +146,7 @@ void Tmain::UseCompactLayout(std::string_view message, int mode) {
 
 void Tmain::OnEvent(const platform::ui::Event& event) {
   if (event.control.empty() && event.name == "Close") {
-    // Closing the window stops the run that is going on; a stopped run is not a failure.
+    // Closing the window stops the run that is going on, which then fails.
     cancel_requested_ = true;
     Close();
   } else if (event.control == "Label1" && event.name == "MouseMove") {
@@ -276,24 +270,21 @@ bool Tmain::Cancelled() { return cancel_requested_; }
 void Tmain::MoveBegin() { ZipTmpFileMoveBegin(); }
 
 ExistingFile Tmain::FileExists(const std::string& path) {
-  if (!AskOverwrite) return ExistingFile::kOverwrite;
-  platform::ui::MessageBoxRequest question;
-  question.text = Ansi("文件") + path + "\r\n" + Ansi("已经存在．是否要覆盖？");
-  question.caption = Ansi("提示");
-  question.buttons = platform::ui::Buttons::kYesNoCancel;
-  question.icon = platform::ui::Icon::kQuestion;
-  question.default_answer = platform::ui::Answer::kNo;
-  switch (ui_.ShowMessage(question)) {
-    case platform::ui::Answer::kYes: return ExistingFile::kOverwrite;
-    case platform::ui::Answer::kNo: return ExistingFile::kSkip;
-    default: return ExistingFile::kCancel;
+  // UnZipFileExists: asked while the run asks, else the standing answer.
+  TDlg* dialog = CurrentDialog();
+  if (!run_asks_ || dialog == nullptr) return standing_answer_;
+  const TDlg::Reply reply = dialog->Ask(path);
+  if (reply.answer != ExistingFile::kCancel && reply.remember) {
+    run_asks_ = false;
+    standing_answer_ = reply.answer;
   }
+  return reply.answer;
 }
 
 // --- Runs ------------------------------------------------------------------------------------
 
 void Tmain::RunPack(const std::string& archive, std::vector<std::string> patterns,
-                    bool subfolders) {
+                    bool subfolders, bool replace_existing) {
   packing_ = true;
   progress_item_.clear();
   wanted_ = FoldedWantedFiles();
@@ -301,7 +292,16 @@ void Tmain::RunPack(const std::string& archive, std::vector<std::string> pattern
     bool* flag;
     ~Reset() { *flag = false; }
   } reset{&packing_};
-  PackArchive(PackJob{archive, std::move(patterns), subfolders}, *this);
+  try {
+    const RunEnd end =
+        PackArchive(PackJob{archive, std::move(patterns), subfolders, replace_existing}, *this);
+    // A pack stopped by closing its window wrote nothing, and the caller must not take the
+    // archive for a finished one.
+    if (end == RunEnd::kCancelled && cancel_requested_) throw ZipError("pack stopped");
+  } catch (const MissingFileError& e) {
+    ShowNotice(Replace(Ansi("没有找到临时文件%s,，保存文件失败。"), e.path()));
+    throw;
+  }
 }
 
 bool Tmain::ArchiveMayBeReplaced(const std::string& archive) {
@@ -312,9 +312,7 @@ bool Tmain::ArchiveMayBeReplaced(const std::string& archive) {
   question.buttons = platform::ui::Buttons::kYesNo;
   question.icon = platform::ui::Icon::kQuestion;
   question.default_answer = platform::ui::Answer::kNo;
-  if (ui_.ShowMessage(question) != platform::ui::Answer::kYes) return false;
-  if (!platform::RemoveFile(archive)) throw platform::LastOsError("delete", archive);
-  return true;
+  return ui_.ShowMessage(question) == platform::ui::Answer::kYes;
 }
 
 int Tmain::PackFolder(const std::string& archive, const std::string& folder, bool subfolders) {
@@ -332,11 +330,9 @@ int Tmain::PackFolderRun(const std::string& archive, const std::string& folder,
                          bool subfolders) {
   try {
     const std::string target = WithArchiveExtension(archive);
-    if (platform::FileExists(target) && !platform::RemoveFile(target)) {
-      throw platform::LastOsError("delete", target);
-    }
-    if (folder.empty()) throw ZipError("no folder to pack");
-    RunPack(target, {platform::WithTrailingSeparator(folder) + "*.*"}, subfolders);
+    if (folder.empty() || !platform::DirectoryExists(folder)) throw ZipError("no folder to pack");
+    // The new archive replaces an existing one only when it is complete.
+    RunPack(target, {platform::WithTrailingSeparator(folder) + "*.*"}, subfolders, true);
     return 0;
   } catch (...) {
     return 1;
@@ -355,8 +351,9 @@ int Tmain::PackListAsked(const std::string& archive, const std::vector<std::stri
   try {
     const std::string target = WithArchiveExtension(archive);
     if (!ArchiveMayBeReplaced(target)) return 1;
-    RunPack(target, files, true);
-    return 0;
+    RunPack(target, files, true, true);
+    // A list of which no file was found leaves no archive, which is no finished pack.
+    return platform::FileExists(target) ? 0 : 1;
   } catch (...) {
     return 1;
   }
@@ -364,8 +361,9 @@ int Tmain::PackListAsked(const std::string& archive, const std::vector<std::stri
 
 int Tmain::PackListKept(const std::string& archive, const std::vector<std::string>& files) {
   try {
-    RunPack(WithArchiveExtension(archive), files, true);
-    return 0;
+    const std::string target = WithArchiveExtension(archive);
+    RunPack(target, files, true, false);
+    return platform::FileExists(target) ? 0 : 1;
   } catch (...) {
     return 1;
   }
@@ -386,7 +384,12 @@ int Tmain::RunUnpack(const std::string& archive, const std::string& target,
       }
     }
     UnpackJob job{archive, folder, std::move(patterns), subfolders, keep_folders};
-    UnpackArchive(job, *this);
+    TDlg dialog(ui_, owner_);  // the current dialog for the length of the run
+    run_asks_ = AskOverwrite;
+    standing_answer_ = ExistingFile::kOverwrite;
+    // An unpack stopped by closing its window left the target half written: a failure. The
+    // Cancel answer of the file question ends the run as a success.
+    if (UnpackArchive(job, *this) == RunEnd::kCancelled && cancel_requested_) return 1;
     return 0;
   } catch (...) {
     return 1;

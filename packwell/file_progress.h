@@ -3,8 +3,10 @@
 // UnpackAllAsked), the deferred job of the compact layout, and the progress events of the
 // zip writer and reader. Drawing is the UI service's job; the window holds no drawing code.
 //
-// Runs never throw: each returns 0 for success (a run the user cancels included) and 1 for a
-// failure that the zip layer or the file system reported.
+// Runs never throw: each returns 0 for success (an unpack that the file question's Cancel
+// stopped included) and 1 for a failure that the zip layer or the file system reported and for
+// a run stopped by closing the window. A pack that fails or is stopped leaves an earlier
+// archive as it was.
 #pragma once
 
 #include <cstdint>
@@ -108,8 +110,10 @@ class Tmain : private PackEvents, private UnpackEvents {
   void SetLabel1(const std::string& text);
   void SetGauges(int file_percent, int total_percent);
   void CloseIfCompact();
-  // Runs one pack; throws.
-  void RunPack(const std::string& archive, std::vector<std::string> patterns, bool subfolders);
+  // Runs one pack; throws, also when the window was closed during it. A file that cannot be
+  // read at the write is named in the missing-file notice.
+  void RunPack(const std::string& archive, std::vector<std::string> patterns, bool subfolders,
+               bool replace_existing);
   bool ArchiveMayBeReplaced(const std::string& archive);
   int RunUnpack(const std::string& archive, const std::string& target,
                 std::optional<std::vector<std::string>> patterns, bool subfolders,
@@ -122,7 +126,12 @@ class Tmain : private PackEvents, private UnpackEvents {
 
   platform::ui::Service& ui_;
   std::unique_ptr<platform::ui::Window> window_;
+  uint32_t owner_;
   int timer_interval_ms_;
+  // The file question within one unpack run: whether it is still asked, and the answer that
+  // holds for every existing file once it is not.
+  bool run_asks_ = false;
+  ExistingFile standing_answer_ = ExistingFile::kOverwrite;
   bool timer_enabled_ = false;
   bool compact_ = false;
   bool shown_ = false;

@@ -29,14 +29,22 @@ int StripHeader(int64_t header_length, const std::string& project, const std::st
     if (header_length < 0) return 1;
     platform::FileReader reader(project);
     if (reader.size() <= header_length) return 1;
-    reader.Seek(header_length);
-    platform::FileWriter writer(archive);
-    const int64_t rest = reader.size() - header_length;
-    if (platform::CopyStream(reader, writer, rest, kChunk) != rest) return 1;
-    writer.Commit();
-    return 0;
+    return CopyRest(reader, header_length, archive) ? 0 : 1;
   } catch (const std::exception&) {
     return 1;
+  }
+}
+
+bool CopyRest(platform::FileReader& reader, int64_t offset, const std::string& archive) {
+  try {
+    reader.Seek(offset);
+    platform::FileWriter writer(archive);
+    const int64_t rest = reader.size() - offset;
+    if (platform::CopyStream(reader, writer, rest, kChunk) != rest) return false;
+    writer.Commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -8,11 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_stream.h"
+
 namespace qv::packwell {
 
 // Writes every byte of `header` (zero bytes included), then every byte of `archive`, to
 // `output`. False on any failure; `output` is then unchanged.
 bool JoinHeader(std::string_view header, const std::string& output, const std::string& archive);
+
+// Copies what follows the first `offset` bytes of an open file to `archive` (created or
+// replaced, in place only when complete). False on any failure.
+bool CopyRest(platform::FileReader& reader, int64_t offset, const std::string& archive);
 
 // Copies `project` without its first `header_length` bytes to `archive`. 0 on success; 1 when
 // the project cannot be read, holds no more than the header, or the archive cannot be written.

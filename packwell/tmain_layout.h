@@ -7,11 +7,9 @@
 #include <array>
 #include <string_view>
 
-namespace qv::packwell::layout {
+#include "packwell/form_look.h"
 
-struct Rect {
-  int left, top, width, height;
-};
+namespace qv::packwell::layout {
 
 enum class ControlKind { kLabel, kGauge, kAnimation };
 
@@ -27,12 +25,8 @@ struct Control {
 };
 
 inline constexpr std::string_view kFormClass = "Tmain";
-inline constexpr std::string_view kCaption = "压缩文件";
-inline constexpr int kClientWidth = 339;
-inline constexpr int kClientHeight = 127;
-inline constexpr std::string_view kFontName = "宋体";
-inline constexpr int kFontHeight = -13;  // 9 points
-inline constexpr std::string_view kCharset = "GB2312";
+// Caption, client size, font 宋体 at 9 points (height -13) in GB2312.
+inline constexpr FormLook kLook = {"压缩文件", 339, 127, "宋体", -13, "GB2312"};
 inline constexpr unsigned kNavy = 0x800000;
 inline constexpr unsigned kGaugeColour = 11010048;  // red 0, green 0, blue 168
 inline constexpr std::string_view kAnimationClip = "FindComputer";

@@ -79,7 +79,10 @@ class PackwellExportsTest : public ::testing::Test {
   // takes no owner but uses the application's.
   std::string ApplicationOwner() {
     auto* fn = packwell_.Export<packwell_fn::zipTBFile>("zipTBFile");
-    EXPECT_EQ(fn(nullptr, -1, nullptr, -1, nullptr, -1), 1);
+    const std::string folder = dir_ / "no/such/folder";
+    EXPECT_EQ(fn(nullptr, -1, folder.c_str(), static_cast<int32_t>(folder.size() - 1), nullptr,
+                 -1),
+              1);
     return LastWindow().Last(".Owner");
   }
 
@@ -331,39 +334,61 @@ TEST_F(PackwellExportsTest, XrUnzipQvgcFileReportsProgress) {
   EXPECT_EQ(LastWindow().Last(".Owner"), "0");
 }
 
-TEST_F(PackwellExportsTest, LaterEntryPointsFailInsideTheFrame) {
+TEST_F(PackwellExportsTest, EveryEntryPointCleansUpAfterBadArguments) {
+  // Archives that do not exist, folders whose parent does not exist either.
   Arena arena;
-  const char* s = arena.String("x");
-  List* list = arena.StringList({"x"});
-  const char16_t* w = arena.Bstr(u"x");
-  const char16_t* const array[] = {w};
-  const char* const strings[] = {s};
+  const std::string missing_text = dir_ / "missing.zip", nowhere_text = dir_ / "no/where";
+  const char* missing = arena.String(missing_text);
+  const char* nowhere = arena.String(nowhere_text);
+  const char* out = arena.String(dir_ / "out.gc");
+  List* list = arena.StringList({nowhere_text + "/x"});
+  const char16_t* w_missing = arena.Bstr(platform::AnsiToUtf16(missing_text));
+  const char16_t* w_nowhere = arena.Bstr(platform::AnsiToUtf16(nowhere_text));
+  const char16_t* w_out = arena.Bstr(platform::AnsiToUtf16(dir_ / "out.gc"));
+  const char16_t* const array[] = {w_nowhere};
+  const char* const strings[] = {nowhere};
   using namespace packwell_fn;
   const Deliverable& p = packwell_;
-  EXPECT_EQ(p.Export<qvsZipDIR>("qvsZipDIR")(21, s, s), 1);
-  EXPECT_EQ(p.Export<qvsZipFilesShow>("qvsZipFilesShow")(21, s, list), 1);
-  EXPECT_EQ(p.Export<qvsExtZipFilesShow>("qvsExtZipFilesShow")(21, s, s, 1), 1);
-  EXPECT_EQ(p.Export<qvsZipFile>("qvsZipFile")(21, s, s, 1, 1), 1);
-  EXPECT_EQ(p.Export<qvsZipFileList>("qvsZipFileList")(21, s, list, 1, 0), 1);
-  EXPECT_EQ(p.Export<qvsUnzipFile>("qvsUnzipFile")(21, s, s, 1, list, 1, 0), 1);
-  EXPECT_EQ(p.Export<zipTBFile>("zipTBFile")("h", 0, "f", 0, "o", 0), 1);
-  EXPECT_EQ(p.Export<unzipTBFile>("unzipTBFile")("t", "f", nullptr), 1);
-  EXPECT_EQ(p.Export<ZipQvGcFile_2014>("ZipQvGcFile_2014")(w, w, nullptr, array, 0, nullptr, 0,
-                                                           0, 1),
+  EXPECT_EQ(p.Export<qvsZipDIR>("qvsZipDIR")(21, missing, nowhere), 1);
+  EXPECT_EQ(p.Export<qvsZipFilesShow>("qvsZipFilesShow")(21, missing, list), 1);
+  EXPECT_EQ(p.Export<qvsExtZipFilesShow>("qvsExtZipFilesShow")(21, missing, nowhere, 1), 1);
+  EXPECT_EQ(p.Export<qvsZipFile>("qvsZipFile")(21, missing, nowhere, 1, 1), 1);
+  EXPECT_EQ(p.Export<qvsZipFileList>("qvsZipFileList")(21, missing, list, 1, 0), 1);
+  EXPECT_EQ(p.Export<qvsUnzipFile>("qvsUnzipFile")(21, missing, nowhere, 1, list, 1, 0), 1);
+  EXPECT_EQ(p.Export<zipTBFile>("zipTBFile")("h", 0, nowhere, static_cast<int32_t>(
+                                                               nowhere_text.size() - 1),
+                                             out, static_cast<int32_t>(dir_.path().size())),
             1);
-  EXPECT_EQ(p.Export<UnzipQvgcFile_2014>("UnzipQvgcFile_2014")(w, w, nullptr, array, 0, nullptr,
-                                                               0, 0, 1, 0, 1),
+  EXPECT_EQ(p.Export<unzipTBFile>("unzipTBFile")(missing, nowhere, nullptr), 3);
+  EXPECT_EQ(p.Export<ZipQvGcFile_2014>("ZipQvGcFile_2014")(w_out, w_nowhere, nullptr, array, 0,
+                                                           nullptr, 0, 0, 1),
             1);
-  EXPECT_EQ(p.Export<IZipFileList>("IZipFileList")(s, s, strings, 0, 0, 0), 1);
-  EXPECT_EQ(p.Export<IUnzipFile>("IUnzipFile")(s, s, 0, 1, 0, 1), 1);
-  // Every call made and destroyed its window, and the owner window is back.
+  EXPECT_EQ(p.Export<UnzipQvgcFile_2014>("UnzipQvgcFile_2014")(w_missing, w_nowhere, nullptr,
+                                                               array, 0, nullptr, 0, 0, 1, 0, 1),
+            2);
+  EXPECT_EQ(p.Export<IZipFileList>("IZipFileList")(out, nowhere, strings, 0, 0, 0), 1);
+  EXPECT_EQ(p.Export<IUnzipFile>("IUnzipFile")(missing, nowhere, 0, 1, 0, 1), 1);
+  // Null texts and arrays fail the same way.
+  EXPECT_EQ(p.Export<qvsZipDIR>("qvsZipDIR")(21, nullptr, nullptr), 1);
+  EXPECT_EQ(p.Export<zipTBFile>("zipTBFile")(nullptr, -1, nullptr, -1, nullptr, -1), 1);
+  EXPECT_EQ(p.Export<unzipTBFile>("unzipTBFile")(nullptr, nullptr, nullptr), 3);
+  EXPECT_EQ(p.Export<ZipQvGcFile_2014>("ZipQvGcFile_2014")(nullptr, nullptr, nullptr, nullptr,
+                                                           -1, nullptr, 1, 0, 1),
+            1);
+  EXPECT_EQ(p.Export<IZipFileList>("IZipFileList")(nullptr, nullptr, nullptr, -1, 1, 0), 1);
+  EXPECT_EQ(p.Export<IUnzipFile>("IUnzipFile")(nullptr, nullptr, 0, 1, 0, 1), 1);
+  // Nothing was made, every window is gone, and the owner window is back.
+  EXPECT_EQ(FilesBelow(dir_.path()), (std::vector<std::string>{"proj/F1/gc1.tmp",
+                                                               "proj/F2/gc2.tmp",
+                                                               "proj/FileHeadStruc",
+                                                               "proj/other.bak"}));
   const auto records = platform::ui::Script()->Records();
   const auto count = [&](const char* prefix) {
     return std::count_if(records.begin(), records.end(),
                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   };
-  EXPECT_EQ(count("create|"), 12);
-  EXPECT_EQ(count("destroy|"), 12);
+  EXPECT_GT(count("create|"), 0);
+  EXPECT_EQ(count("create|"), count("destroy|"));
   EXPECT_EQ(ApplicationOwner(), "0");
 }
 

@@ -2,37 +2,17 @@
 // a header length taken from the input, and the rest is unpacked as an archive into a scratch
 // folder. Any entry that lands outside the target folder aborts the run.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "packwell/header_files.h"
+#include "packwell/fuzz/fuzz_support.h"
 #include "packwell/zip_unpack.h"
 #include "platform/files.h"
 
-namespace {
-
-class AcceptAll : public qv::packwell::UnpackEvents {
- public:
-  bool Begin(const std::string&) override { return true; }
-  void Progress(const qv::packwell::RunProgress&) override {}
-  bool Cancelled() override { return false; }
-  qv::packwell::ExistingFile FileExists(const std::string&) override {
-    return qv::packwell::ExistingFile::kOverwrite;
-  }
-};
-
-const std::string& Scratch() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/qvzipfuzzXXXXXX";
-    if (::mkdtemp(pattern) == nullptr) abort();
-    return std::string(pattern);
-  }();
-  return dir;
-}
-
-}  // namespace
+using qv::packwell::fuzzing::AcceptAll;
+using qv::packwell::fuzzing::Scratch;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;

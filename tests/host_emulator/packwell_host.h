@@ -75,10 +75,41 @@ class PackwellHost {
                           int32_t header_length, ProgressRoutine progress, const Texts& entries,
                           bool subfolders, bool keep_folders);
 
+  // Plain archives.
+  int32_t QvsZipDir(OwnerWindow owner, const std::string& archive, const std::string& folder);
+  int32_t QvsZipFilesShow(OwnerWindow owner, const std::string& archive, const Texts& files);
+  int32_t QvsExtZipFilesShow(OwnerWindow owner, const std::string& archive,
+                             const std::string& target, bool ask);
+  int32_t QvsZipFile(OwnerWindow owner, const std::string& archive, const std::string& folder,
+                     bool show, bool subfolders);
+  int32_t QvsZipFileList(OwnerWindow owner, const std::string& archive, const Texts& files,
+                         bool show, int32_t keep_existing);
+  int32_t QvsUnzipFile(OwnerWindow owner, const std::string& archive, const std::string& target,
+                       bool show, const Texts& entries, bool subfolders, bool ask);
+
+  // Tender files: the texts go in as character arrays (zipTBFile) and PChars (unzipTBFile);
+  // a null `header` passes a null PChar.
+  int32_t ZipTBFile(std::string_view header, const std::string& folder, const std::string& output);
+  int32_t UnzipTBFile(const std::string& tender_file, const std::string& target,
+                      const std::optional<std::string>& header);
+
+  // Plain project files. Paths are ANSI; the wide ones are converted as the host would.
+  int32_t ZipQvGcFile2014(const std::string& output, const std::string& folder,
+                          const std::vector<std::string>& expected, ProgressRoutine progress,
+                          bool write_log, bool subfolders);
+  int32_t UnzipQvgcFile2014(const std::string& project, const std::string& target,
+                            const std::vector<std::string>& entries, ProgressRoutine progress,
+                            bool write_log, bool subfolders, bool keep_folders);
+  int32_t IZipFileList(const std::string& output, const std::string& work_folder,
+                       const std::vector<std::string>& files, bool show, int32_t keep_existing);
+  int32_t IUnzipFile(const std::string& archive, const std::string& target, bool subfolders,
+                     bool keep_folders);
+
   const Deliverable& library() const { return packwell_; }
 
  private:
   List* ListOf(const Texts& texts);
+  const char16_t* Wide(const std::string& ansi);
 
   const Deliverable& packwell_;
   Arena arena_;

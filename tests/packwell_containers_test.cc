@@ -1,0 +1,545 @@
+// Packwell's plain project files, plain archives and tender files through the host emulator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "packwell/test_support.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/ui_script.h"
+#include "tests/host_emulator/packwell_host.h"
+
+namespace qv::host {
+namespace {
+
+using packwell::testing::FilesBelow;
+using packwell::testing::MakeZip;
+using packwell::testing::ReadFile;
+using packwell::testing::ReadZip;
+using packwell::testing::ScratchFolder;
+using packwell::testing::WriteFile;
+using platform::Ansi;
+using V = std::vector<std::string>;
+
+V Names(const std::string& zip) {
+  V names;
+  for (const auto& e : ReadZip(zip)) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Records() { return platform::ui::Script()->Records(); }
+
+size_t CountRecords(const std::string& prefix) {
+  const auto r = Records();
+  return static_cast<size_t>(std::count_if(
+      r.begin(), r.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+class ContainersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::ui::SelectUi("script"));
+    platform::ui::Script()->Reset();
+    HeardProgress().clear();
+  }
+  void TearDown() override {
+    // Every call destroyed the windows it made.
+    EXPECT_EQ(CountRecords("create|"), CountRecords("destroy|"));
+  }
+
+  Deliverable packwell_{"Packwell"};
+  PackwellHost host_{packwell_};
+  ScratchFolder dir_;
+};
+
+// --- Plain project files ------------------------------------------------------------------
+
+class PlainProjectTest : public ContainersTest {
+ protected:
+  void SetUp() override {
+    ContainersTest::SetUp();
+    WriteFile(gc_ + "/FileHeadStruc", "index");
+    WriteFile(gc_ + "/F1/gc1.tmp", std::string(30000, 'g'));
+    WriteFile(gc_ + "/other.bak", "not listed");
+    expected_ = {gc_ + "/FileHeadStruc", gc_ + "/F1/gc1.tmp"};
+  }
+  std::string work_ = dir_ / "Proj";
+  std::string gc_ = dir_ / "Proj/Temp/Gc1";
+  V expected_;
+};
+
+TEST_F(PlainProjectTest, ZipQvGcFile2014PacksTheListedFilesThroughTheWorkFolder) {
+  const std::string out = dir_ / "p.gcz";
+  ASSERT_EQ(host_.ZipQvGcFile2014(out, gc_ + "/", expected_, RecordingProgress(), false, true), 0);
+  EXPECT_EQ(Names(out), (V{"F1/gc1.tmp", "FileHeadStruc"}));
+  ASSERT_FALSE(HeardProgress().empty());
+  EXPECT_EQ(HeardProgress().back(), 100.0);
+  // The temporary archive lay in the work folder, under the folder's own spelling, and is gone.
+  EXPECT_EQ(FilesBelow(work_), (V{"Temp/Gc1/F1/gc1.tmp", "Temp/Gc1/FileHeadStruc",
+                                   "Temp/Gc1/other.bak"}));
+}
+
+TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
+  WriteFile(work_ + "/SaveLog.Txt", "earlier\r\n");
+  const std::string out = dir_ / "p.gcz";
+  ASSERT_EQ(host_.ZipQvGcFile2014(out, gc_, expected_, nullptr, true, true), 0);
+  const std::string archive = work_ + "/temp.zip";
+  const V lines = {"earlier",
+                   Ansi("  准备生成") + archive + Ansi("文件"),
+                   Ansi("  待压缩文件数为2"),
+                   Ansi("  创建临时窗体成功"),
+                   Ansi("  回调函数设置成功"),
+                   Ansi("  准备添加文件"),
+                   Ansi("  添加文件完成"),
+                   Ansi("  准备压缩"),
+                   Ansi("  准备压缩完成"),
+                   Ansi("  准备检查完成情况"),
+                   Ansi("  准备解压文件") + archive,
+                   Ansi("  解压完成"),
+                   Ansi("  准备分析文件"),
+                   Ansi("  分析文件完成"),
+                   Ansi("  检查完成"),
+                   Ansi("  删除临时文件"),
+                   Ansi("  释放提示窗体")};
+  std::string want;
+  for (const auto& l : lines) want += l + "\r\n";
+  EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"), want);
+
+  // The log keeps its switch and path: IZipFileList's check writes its four lines there.
+  WriteFile(work_ + "/SaveLog.Txt", "");
+  ASSERT_EQ(host_.IZipFileList(dir_ / "l.gcz", gc_ + "/", {gc_ + "/other.bak"}, false, 0), 0);
+  EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"),
+            Ansi("  准备解压文件") + gc_ + "/temp.zip\r\n" + Ansi("  解压完成\r\n") +
+                Ansi("  准备分析文件\r\n") + Ansi("  分析文件完成\r\n"));
+  // Switched off by the next unpack, which writes nothing itself.
+  WriteFile(work_ + "/SaveLog.Txt", "");
+  ScratchFolder target;
+  ASSERT_EQ(host_.UnzipQvgcFile2014(out, target.path(), {}, nullptr, false, true, true), 0);
+  ASSERT_EQ(host_.IZipFileList(dir_ / "l.gcz", gc_ + "/", {gc_ + "/other.bak"}, false, 0), 0);
+  EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"), "");
+}
+
+TEST_F(PlainProjectTest, ZipQvGcFile2014NeverCreatesTheLog) {
+  ASSERT_EQ(host_.ZipQvGcFile2014(dir_ / "p.gcz", gc_, expected_, nullptr, true, true), 0);
+  EXPECT_FALSE(platform::FileExists(work_ + "/SaveLog.Txt"));
+  EXPECT_EQ(Names(dir_ / "p.gcz"), (V{"F1/gc1.tmp", "FileHeadStruc"}));
+}
+
+TEST_F(PlainProjectTest, ZipQvGcFile2014ReportsTheFirstMissingFile) {
+  const std::string out = dir_ / "p.gcz";
+  struct Case {
+    const char* name;
+    V expected;
+    int32_t result;
+  } cases[] = {
+      {"first absent", {gc_ + "/gone.tmp", gc_ + "/FileHeadStruc"}, -1},
+      {"second absent", {gc_ + "/FileHeadStruc", gc_ + "/gone.tmp"}, -2},
+      {"listed twice, stored once", {gc_ + "/F1/gc1.tmp", gc_ + "/F1/gc1.tmp"}, -2},
+      {"empty list", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ui::Script()->ClearRecords();
+    EXPECT_EQ(host_.ZipQvGcFile2014(out, gc_, c.expected, nullptr, false, true), c.result);
+    EXPECT_FALSE(platform::FileExists(out));
+    EXPECT_FALSE(platform::FileExists(work_ + "/temp.zip"));
+    EXPECT_EQ(CountRecords("message|"), 0u);  // shows nothing
+  }
+  // A folder without "temp" in its path is its own work folder.
+  WriteFile(dir_ / "plain/a.txt", "a");
+  ASSERT_EQ(host_.ZipQvGcFile2014(out, dir_ / "plain", {dir_ / "plain/a.txt"}, nullptr, false,
+                                  true),
+            0);
+  EXPECT_EQ(Names(out), V{"a.txt"});
+  EXPECT_EQ(FilesBelow(dir_ / "plain"), V{"a.txt"});
+}
+
+TEST_F(PlainProjectTest, IZipFileListChecksAndCopies) {
+  const std::string out = dir_ / "list.gcz";
+  ASSERT_EQ(host_.IZipFileList(out, gc_ + "/", expected_, false, 0), 0);
+  EXPECT_EQ(Names(out), (V{"FileHeadStruc", "gc1.tmp"}));
+  // A listed file that is not there fails the check; the output stays as it was.
+  EXPECT_EQ(host_.IZipFileList(out, gc_ + "/", {gc_ + "/FileHeadStruc", gc_ + "/none"}, true, 0),
+            1);
+  EXPECT_EQ(Names(out), (V{"FileHeadStruc", "gc1.tmp"}));
+  EXPECT_FALSE(platform::FileExists(gc_ + "/temp.zip"));
+}
+
+TEST_F(PlainProjectTest, IZipFileListWithoutTheTrailingSeparator) {
+  // The temporary archive is the folder's name with "temp.zip" joined to it, beside the folder:
+  // an archive already there is kept and added to when the keep flag is set.
+  MakeZip(dir_ / "Proj/Temp/Gc1temp.zip", {{"old.txt", "old"}});
+  const std::string out = dir_ / "list.gcz";
+  ASSERT_EQ(host_.IZipFileList(out, gc_, {gc_ + "/other.bak"}, false, 1), 0);
+  EXPECT_EQ(Names(out), (V{"old.txt", "other.bak"}));
+  EXPECT_FALSE(platform::FileExists(dir_ / "Proj/Temp/Gc1temp.zip"));
+}
+
+TEST_F(PlainProjectTest, UnzipQvgcFile2014AndIUnzipFile) {
+  MakeZip(dir_ / "p.gcz", {{"a.txt", "A"}, {"sub/b.txt", "B"}, {"sub/c.gc", "C"}});
+  struct Case {
+    const char* name;
+    V entries;
+    bool subfolders, keep_folders;
+    V written;
+  } cases[] = {
+      {"all, kept folders", {}, true, true, {"a.txt", "sub/b.txt", "sub/c.gc"}},
+      {"all, flat", {}, true, false, {"a.txt", "b.txt", "c.gc"}},
+      {"all, no subfolders", {}, false, true, {"a.txt"}},
+      {"given entries", {"*.GC"}, true, true, {"sub/c.gc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder target;
+    EXPECT_EQ(host_.UnzipQvgcFile2014(dir_ / "p.gcz", target.path(), c.entries,
+                                      RecordingProgress(), false, c.subfolders, c.keep_folders),
+              0);
+    EXPECT_EQ(FilesBelow(target.path()), c.written);
+  }
+  EXPECT_EQ(host_.UnzipQvgcFile2014(dir_ / "p.gcz", dir_ / "none", {}, nullptr, false, true,
+                                    true),
+            2);
+  EXPECT_FALSE(platform::DirectoryExists(dir_ / "none"));
+  // IUnzipFile makes the last level of its target, not more.
+  EXPECT_EQ(host_.IUnzipFile(dir_ / "p.gcz", dir_ / "made", true, false), 0);
+  EXPECT_EQ(FilesBelow(dir_ / "made"), (V{"a.txt", "b.txt", "c.gc"}));
+  EXPECT_EQ(host_.IUnzipFile(dir_ / "p.gcz", dir_ / "no/such", true, true), 1);
+  EXPECT_FALSE(platform::DirectoryExists(dir_ / "no"));
+  EXPECT_EQ(host_.IUnzipFile(dir_ / "missing.gcz", dir_ / "made", true, true), 1);
+}
+
+// --- Plain archives -----------------------------------------------------------------------
+
+TEST_F(ContainersTest, PlainArchivePacks) {
+  WriteFile(dir_ / "src/a.txt", "a");
+  WriteFile(dir_ / "src/sub/b.txt", "b");
+  ASSERT_EQ(host_.QvsZipDir(31, dir_ / "d.zip", dir_ / "src"), 0);
+  EXPECT_EQ(Names(dir_ / "d.zip"), (V{"a.txt", "sub/b.txt"}));
+  ASSERT_EQ(host_.QvsZipFile(31, dir_ / "f.zip", dir_ / "src/", false, false), 0);
+  EXPECT_EQ(Names(dir_ / "f.zip"), V{"a.txt"});
+  ASSERT_EQ(host_.QvsZipFile(31, dir_ / "f", dir_ / "src/", true, true), 0);
+  EXPECT_EQ(Names(dir_ / "f.ztv"), (V{"a.txt", "sub/b.txt"}));
+  EXPECT_EQ(host_.QvsZipDir(31, dir_ / "x.zip", dir_ / "none"), 1);
+  EXPECT_EQ(host_.QvsZipFile(31, dir_ / "x.zip", dir_ / "none", false, true), 1);
+  EXPECT_FALSE(platform::FileExists(dir_ / "x.zip"));
+
+  // A list pack keeps or, after the archive question, replaces the archive.
+  ASSERT_EQ(host_.QvsZipFileList(31, dir_ / "d.zip", V{dir_ / "src/a.txt"}, false, 1), 0);
+  EXPECT_EQ(Names(dir_ / "d.zip"), (V{"a.txt", "sub/b.txt"}));
+  platform::ui::Script()->PushAnswer(platform::ui::Answer::kNo);
+  EXPECT_EQ(host_.QvsZipFilesShow(31, dir_ / "d.zip", V{dir_ / "src/sub/b.txt"}), 1);
+  EXPECT_EQ(Names(dir_ / "d.zip"), (V{"a.txt", "sub/b.txt"}));
+  platform::ui::Script()->PushAnswer(platform::ui::Answer::kYes);
+  EXPECT_EQ(host_.QvsZipFilesShow(31, dir_ / "d.zip", V{dir_ / "src/sub/b.txt"}), 0);
+  EXPECT_EQ(Names(dir_ / "d.zip"), V{"b.txt"});
+  EXPECT_EQ(CountRecords("message|"), 2u);
+  platform::ui::Script()->PushAnswer(platform::ui::Answer::kYes);
+  EXPECT_EQ(host_.QvsZipFileList(31, dir_ / "d.zip", V{dir_ / "src/a.txt"}, true, 0), 0);
+  EXPECT_EQ(Names(dir_ / "d.zip"), V{"a.txt"});
+  // Lists that are missing or find nothing write no archive and fail.
+  EXPECT_EQ(host_.QvsZipFilesShow(31, dir_ / "n.zip", std::nullopt), 1);
+  EXPECT_EQ(host_.QvsZipFileList(31, dir_ / "n.zip", std::nullopt, false, 0), 1);
+  EXPECT_EQ(host_.QvsZipFileList(31, dir_ / "n.zip", V{dir_ / "src/none.txt"}, false, 0), 1);
+  EXPECT_FALSE(platform::FileExists(dir_ / "n.zip"));
+}
+
+TEST_F(ContainersTest, PlainArchiveUnpacks) {
+  MakeZip(dir_ / "in.zip",
+          {{"a.txt", "A"}, {"sub/b.txt", "B"}, {"report 10:30.txt", "a colon is a character"}});
+  struct Case {
+    const char* name;
+    Texts entries;
+    bool subfolders;
+    V written;
+  } cases[] = {
+      {"all, flat", std::nullopt, true, {"a.txt", "b.txt", "report 10:30.txt"}},
+      {"no subfolders", std::nullopt, false, {"a.txt", "report 10:30.txt"}},
+      {"given", V{"B.TXT"}, true, {"b.txt"}},
+      {"given but empty", V{}, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder target;
+    EXPECT_EQ(host_.QvsUnzipFile(8, dir_ / "in.zip", target.path(), false, c.entries,
+                                 c.subfolders, false),
+              0);
+    EXPECT_EQ(FilesBelow(target.path()), c.written);
+  }
+  // qvsExtZipFilesShow keeps the stored folders and overwrites without asking when told so.
+  WriteFile(dir_ / "t/a.txt", "mine");
+  ASSERT_EQ(host_.QvsExtZipFilesShow(8, dir_ / "in.zip", dir_ / "t", false), 0);
+  EXPECT_EQ(FilesBelow(dir_ / "t"), (V{"a.txt", "report 10:30.txt", "sub/b.txt"}));
+  EXPECT_EQ(ReadFile(dir_ / "t/a.txt"), "A");
+  EXPECT_EQ(CountRecords("message|"), 0u);
+  EXPECT_EQ(host_.QvsUnzipFile(8, dir_ / "none.zip", dir_ / "t", true, std::nullopt, true, false),
+            1);
+}
+
+// --- The file question ---------------------------------------------------------------------
+
+class FileQuestionTest : public ContainersTest {
+ protected:
+  void SetUp() override {
+    ContainersTest::SetUp();
+    MakeZip(archive_, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
+  }
+  // Unpacks into a folder where a.txt and c.txt exist, after queueing `replies`.
+  void Unpack(const std::vector<platform::ui::QuestionReply>& replies, bool ask = true) {
+    target_.emplace();
+    WriteFile(*target_ / "a.txt", "old a");
+    WriteFile(*target_ / "c.txt", "old c");
+    for (const auto& r : replies) platform::ui::Script()->PushReply(r);
+    platform::ui::Script()->ClearRecords();
+    result_ = host_.QvsUnzipFile(5, archive_, target_->path(), false, std::nullopt, true, ask);
+  }
+  std::string Content(const std::string& name) {
+    const std::string path = *target_ / name;
+    return platform::FileExists(path) ? ReadFile(path) : "(none)";
+  }
+  std::vector<std::string> Questions() {
+    std::vector<std::string> q;
+    for (const auto& l : Records()) {
+      if (l.rfind("question|", 0) == 0) q.push_back(l);
+    }
+    return q;
+  }
+
+  std::string archive_ = dir_ / "in.zip";
+  std::optional<ScratchFolder> target_;
+  int32_t result_ = -1;
+};
+
+TEST_F(FileQuestionTest, AnswersWithAndWithoutTheBox) {
+  using platform::ui::Answer;
+  struct Case {
+    const char* name;
+    std::vector<platform::ui::QuestionReply> replies;
+    size_t questions;
+    const char *a, *b, *c;
+  } cases[] = {
+      {"yes, ticked: one question for both", {{Answer::kYes, true}}, 1, "new a", "new b", "new c"},
+      {"no, ticked: both stay", {{Answer::kNo, true}}, 1, "old a", "new b", "old c"},
+      {"yes, then no", {{Answer::kYes, false}, {Answer::kNo, false}}, 2, "new a", "new b",
+       "old c"},
+      {"no, then yes", {{Answer::kNo, false}, {Answer::kYes, false}}, 2, "old a", "new b",
+       "new c"},
+      {"cancel stops the run", {{Answer::kCancel, false}}, 1, "old a", "(none)", "old c"},
+      {"the close box is cancel", {{Answer::kNone, true}}, 1, "old a", "(none)", "old c"},
+      {"nobody answers: kept", {}, 2, "old a", "new b", "old c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unpack(c.replies);
+    EXPECT_EQ(result_, 0);  // a cancelled question is no failure
+    EXPECT_EQ(Questions().size(), c.questions);
+    EXPECT_EQ(Content("a.txt"), c.a);
+    EXPECT_EQ(Content("b.txt"), c.b);
+    EXPECT_EQ(Content("c.txt"), c.c);
+  }
+}
+
+TEST_F(FileQuestionTest, EachQuestionNamesItsFileAndStartsWithTheBoxClear) {
+  using platform::ui::Answer;
+  Unpack({{Answer::kYes, false}, {Answer::kYes, false}});
+  const std::vector<std::string> q = Questions();
+  ASSERT_EQ(q.size(), 2u);
+  const int dialog = platform::ui::Script()->FindFormWindow("TDlg");
+  EXPECT_EQ(dialog, 0);  // gone with its run
+  const std::string text = Ansi("文件") + *target_ / "c.txt" + "\r\n" +
+                           Ansi("已经存在．是否要覆盖？");
+  EXPECT_NE(q[1].find("|" + Ansi("提示") + "|" + text + "|6|0"), std::string::npos) << q[1];
+  const auto records = Records();
+  const size_t cleared = static_cast<size_t>(std::count_if(
+      records.begin(), records.end(), [](const std::string& l) {
+        return l.rfind("set|", 0) == 0 && l.find("|CheckBox1.Checked|0") != std::string::npos;
+      }));
+  EXPECT_EQ(cleared, 2u);
+  // One dialog for the run, made and destroyed whether or not it asked.
+  EXPECT_EQ(CountRecords("create|") - CountRecords("destroy|"), 0u);
+
+  // Asking off: overwritten without a question.
+  Unpack({}, false);
+  EXPECT_TRUE(Questions().empty());
+  EXPECT_EQ(Content("a.txt"), "new a");
+  EXPECT_EQ(Content("c.txt"), "new c");
+
+  // qvsExtZipFilesShow asks the same way.
+  WriteFile(dir_ / "ext/a.txt", "old a");
+  platform::ui::Script()->PushReply({Answer::kNo, false});
+  platform::ui::Script()->ClearRecords();
+  EXPECT_EQ(host_.QvsExtZipFilesShow(5, archive_, dir_ / "ext", true), 0);
+  EXPECT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(ReadFile(dir_ / "ext/a.txt"), "old a");
+  EXPECT_EQ(ReadFile(dir_ / "ext/b.txt"), "new b");
+}
+
+// --- Tender files -------------------------------------------------------------------------
+
+// A header of `length` characters: kind, filler, vendor at 17-18, filler.
+std::string TenderHeader(const std::string& kind, const std::string& vendor, size_t length = 64) {
+  std::string h = kind + std::string(12, '0') + vendor;
+  h.resize(length, 'x');
+  return h;
+}
+
+class TenderTest : public ContainersTest {
+ protected:
+  void SetUp() override {
+    ContainersTest::SetUp();
+    WriteFile(dir_ / "bid/a.txt", "A");
+    WriteFile(dir_ / "bid/b.xls", std::string(40000, 'b'));
+    WriteFile(dir_ / "bid/sub/deep.txt", "not packed");
+  }
+  // A tender file of header + the archive of the bid folder.
+  std::string Tender(const std::string& header) {
+    const std::string out = dir_ / "bid.tbf";
+    EXPECT_EQ(host_.ZipTBFile(header, dir_ / "bid", out), 0);
+    return out;
+  }
+};
+
+TEST_F(TenderTest, PacksTheFolderBehindTheHeader) {
+  const std::string header = TenderHeader("TBWJ", "PY");
+  const std::string bytes = ReadFile(Tender(header));
+  EXPECT_EQ(bytes.substr(0, 64), header);
+  EXPECT_EQ(bytes.substr(64, 4), "PK\x03\x04");
+  WriteFile(dir_ / "cut.zip", bytes.substr(64));
+  EXPECT_EQ(Names(dir_ / "cut.zip"), (V{"a.txt", "b.xls"}));  // no subfolders
+  EXPECT_FALSE(platform::FileExists(dir_ / "bid/temp.zip"));
+  // The header ends at its first zero byte; the folder may end with a separator.
+  EXPECT_EQ(host_.ZipTBFile(std::string("AB\0CD", 5), dir_ / "bid/", dir_ / "z.tbf"), 0);
+  EXPECT_EQ(ReadFile(dir_ / "z.tbf").substr(0, 4), "ABPK");
+  EXPECT_EQ(host_.ZipTBFile("H", dir_ / "none", dir_ / "y.tbf"), 1);
+  EXPECT_EQ(host_.ZipTBFile("H", "", dir_ / "y.tbf"), 1);
+  EXPECT_FALSE(platform::FileExists(dir_ / "y.tbf"));
+}
+
+TEST_F(TenderTest, HeaderTests) {
+  struct Case {
+    std::string kind, vendor;
+    int32_t result;
+  } cases[] = {
+      {"ZBWJ", "QV", 0}, {"TBWJ", "PY", 0}, {"BDWJ", "QS", 0}, {"J,TB", "Y,", 0},
+      {"WJ,B", "V,", 0}, {"ZBWJ", "XX", 2}, {"ABCD", "QV", 2}, {"zbwj", "QV", 2},
+      {"TBWJ", "qv", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + "/" + c.vendor);
+    const std::string tender = Tender(TenderHeader(c.kind, c.vendor));
+    ScratchFolder target;
+    EXPECT_EQ(host_.UnzipTBFile(tender, target.path(), std::nullopt), c.result);
+    EXPECT_EQ(FilesBelow(target.path()), c.result == 0 ? (V{"a.txt", "b.xls"}) : V());
+  }
+  // A header text shorter than 18 characters never passes: a zero byte ends it early.
+  std::string short_header = TenderHeader("TBWJ", "PY");
+  short_header[10] = '\0';
+  ScratchFolder target;
+  EXPECT_EQ(host_.UnzipTBFile(Tender(short_header), target.path(), std::nullopt), 2);
+}
+
+TEST_F(TenderTest, HeaderLengths) {
+  struct Case {
+    size_t length;
+    std::optional<std::string> argument;
+    int32_t result;
+  } cases[] = {
+      {64, std::nullopt, 0},
+      {64, std::string(), 0},
+      {20, std::string(20, '?'), 0},
+      {100, std::string(100, '?'), 0},
+      {101, std::string(101, '?'), 1},  // longer than any tender header
+      {30, std::nullopt, 1},            // the archive would start inside the header
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string tender = Tender(TenderHeader("BDWJ", "QS", c.length));
+    ScratchFolder target;
+    EXPECT_EQ(host_.UnzipTBFile(tender, target.path(), c.argument), c.result);
+    EXPECT_EQ(FilesBelow(target.path()).size(), c.result == 0 ? 2u : 0u);
+  }
+}
+
+TEST_F(TenderTest, BrokenTenderFiles) {
+  const std::string header = TenderHeader("TBWJ", "QV");
+  const std::string good = ReadFile(Tender(header));
+  MakeZip(dir_ / "slip.zip", {{"ok.txt", "ok"}, {"../escape.txt", "evil"}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t result;
+  } cases[] = {
+      {"nothing after the header", header, 4},
+      {"shorter than the header", header.substr(0, 40), 1},
+      {"damaged archive", header + good.substr(64, 100), 1},
+      {"cut archive", good.substr(0, good.size() - 30), 1},
+      {"entry leaving the target", header + ReadFile(dir_ / "slip.zip"), 1},
+      {"empty file", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / "t.tbf", c.bytes);
+    ScratchFolder outer;
+    platform::CreateDirectories(outer / "in");
+    EXPECT_EQ(host_.UnzipTBFile(dir_ / "t.tbf", outer / "in", std::nullopt), c.result);
+    EXPECT_TRUE(FilesBelow(outer.path()).empty());
+  }
+  EXPECT_EQ(host_.UnzipTBFile(dir_ / "t.tbf", dir_ / "no/target", std::nullopt), 3);
+  EXPECT_EQ(host_.UnzipTBFile(dir_ / "missing.tbf", dir_.path(), std::nullopt), 1);
+  EXPECT_FALSE(platform::DirectoryExists(dir_ / "no"));
+}
+
+// --- With the outside zip tools ------------------------------------------------------------
+
+TEST_F(TenderTest, OutsideToolsReadOurFilesAndWeReadTheirs) {
+  using packwell::testing::Quote;
+  using packwell::testing::RunCommand;
+  for (const char* tool : {"zip", "unzip", "python3"}) {
+    if (RunCommand(std::string("command -v ") + tool + " >/dev/null") != 0) {
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  std::string out;
+  // A tender file and a plain project file: unzip reads them once the header is cut off.
+  const std::string tender = Tender(TenderHeader("ZBWJ", "QV"));
+  ASSERT_EQ(RunCommand("tail -c +65 " + Quote(tender) + " > " + Quote(dir_ / "t.zip")), 0);
+  ASSERT_EQ(host_.ZipQvGcFile2014(dir_ / "p.gcz", dir_ / "bid",
+                                  {dir_ / "bid/a.txt", dir_ / "bid/sub/deep.txt"}, nullptr, false,
+                                  true),
+            0);
+  for (const char* name : {"t.zip", "p.gcz"}) {
+    SCOPED_TRACE(name);
+    const std::string to = dir_ / (std::string(name) + ".out");
+    ASSERT_EQ(RunCommand("unzip -q " + Quote(dir_ / name) + " -d " + Quote(to) + " 2>&1", &out), 0)
+        << out;
+    EXPECT_EQ(ReadFile(to + "/a.txt"), "A");
+  }
+  EXPECT_EQ(ReadFile(dir_ / "t.zip.out/b.xls"), std::string(40000, 'b'));
+  EXPECT_EQ(ReadFile(dir_ / "p.gcz.out/sub/deep.txt"), "not packed");
+
+  // Archives of zip and of Python's zipfile through qvsUnzipFile and qvsExtZipFilesShow.
+  ASSERT_EQ(RunCommand("cd " + Quote(dir_ / "bid") + " && zip -q -r " + Quote(dir_ / "info.zip") +
+                           " . 2>&1",
+                       &out),
+            0)
+      << out;
+  WriteFile(dir_ / "make.py",
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "  z.writestr('\\u5de5\\u7a0b/\\u5c0f.txt', 'cn' * 1000)\n"
+            "  z.writestr('report 10:30.txt', 'colon')\n");
+  ASSERT_EQ(RunCommand("python3 " + Quote(dir_ / "make.py") + " " + Quote(dir_ / "py.zip")), 0);
+  ASSERT_EQ(host_.QvsUnzipFile(2, dir_ / "info.zip", dir_ / "flat", false, std::nullopt, true,
+                               false),
+            0);
+  EXPECT_EQ(FilesBelow(dir_ / "flat"), (V{"a.txt", "b.xls", "deep.txt"}));
+  ASSERT_EQ(host_.QvsExtZipFilesShow(2, dir_ / "py.zip", dir_ / "py", false), 0);
+  const std::string cn = Ansi("工程/小.txt");
+  EXPECT_EQ(FilesBelow(dir_ / "py"), (V{"report 10:30.txt", cn}));
+  EXPECT_EQ(ReadFile(dir_ / "py/" + cn).size(), 2000u);
+}
+
+}  // namespace
+}  // namespace qv::host
