@@ -27,5 +27,12 @@ Command PackProjectCommand();
 Command UnpackProjectCommand();
 Command ExportCommand();
 Command MakeTqkCommand();
+Command PackTenderCommand();
+Command UnpackTenderCommand();
+Command PackPlainCommand();
+Command UnpackPlainCommand();
+Command ZipCommand();
+Command UnzipCommand();
+Command ListCommand();
 
 }  // namespace qv::tools

@@ -20,6 +20,13 @@ std::vector<qv::tools::Command> Commands() {
       qv::tools::UnpackProjectCommand(),
       qv::tools::ExportCommand(),
       qv::tools::MakeTqkCommand(),
+      qv::tools::PackTenderCommand(),
+      qv::tools::UnpackTenderCommand(),
+      qv::tools::PackPlainCommand(),
+      qv::tools::UnpackPlainCommand(),
+      qv::tools::ZipCommand(),
+      qv::tools::UnzipCommand(),
+      qv::tools::ListCommand(),
   };
 }
 
@@ -45,6 +52,13 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   for (const auto& c : Commands()) {
     if (name != c.name) continue;
+    for (int i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--help" || a == "-h") {
+        std::printf("usage: qvhost %s %s\n\n%s\n", c.name, c.synopsis, c.summary);
+        return 0;
+      }
+    }
     try {
       return c.run(std::vector<std::string>(argv + 2, argv + argc));
     } catch (const qv::tools::UsageError& e) {
