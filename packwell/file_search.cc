@@ -1,6 +1,7 @@
 #include "packwell/file_search.h"
 
 #include <map>
+#include <vector>
 
 #include "packwell/ansi_text.h"
 #include "platform/files.h"
@@ -23,7 +24,19 @@ struct Search {
   std::map<std::string, size_t>* by_name;  // entry name key (NameKey) -> index in out
 };
 
-void Walk(const Search& s, const std::string& folder, const std::string& relative) {
+// The folders from the pattern's folder down to the one being walked. A link that leads back
+// to one of them would make the walk go round for ever; links elsewhere are followed.
+using WalkPath = std::vector<platform::FileIdentity>;
+
+bool OnPath(const WalkPath& path, const platform::FileIdentity& id) {
+  for (const platform::FileIdentity& p : path) {
+    if (p == id) return true;
+  }
+  return false;
+}
+
+void Walk(const Search& s, const std::string& folder, const std::string& relative,
+          WalkPath& path) {
   std::vector<platform::DirectoryEntry> entries;
   try {
     entries = platform::ListDirectory(folder);
@@ -43,9 +56,13 @@ void Walk(const Search& s, const std::string& folder, const std::string& relativ
   }
   if (!s.subfolders) return;
   for (const platform::DirectoryEntry& e : entries) {
-    if (e.directory && !e.hidden) {
-      Walk(s, platform::JoinPath(folder, e.name), relative + e.name + "/");
-    }
+    if (!e.directory || e.hidden) continue;
+    const std::string sub = platform::JoinPath(folder, e.name);
+    platform::FileIdentity id;
+    if (!platform::GetFileIdentity(sub, &id) || OnPath(path, id)) continue;
+    path.push_back(id);
+    Walk(s, sub, relative + e.name + "/", path);
+    path.pop_back();
   }
 }
 
@@ -59,7 +76,10 @@ std::vector<FoundFile> FindPackFiles(const std::vector<std::string>& patterns, b
     const std::string folder = platform::ParentPath(pattern);
     const std::string mask = platform::FileName(pattern);
     if (folder.empty() || mask.empty() || !platform::DirectoryExists(folder)) continue;
-    Walk(Search{mask, subfolders, std::string(exclude), &found, &by_name}, folder, "");
+    WalkPath path;
+    platform::FileIdentity root;
+    if (platform::GetFileIdentity(folder, &root)) path.push_back(root);
+    Walk(Search{mask, subfolders, std::string(exclude), &found, &by_name}, folder, "", path);
   }
   return found;
 }

@@ -1,6 +1,8 @@
 // Finds the files that a pack run takes: each file pattern is a folder and a file mask
 // ("D/*.*" or "D/name.ext"); with subfolder search on, the folders below it are searched too,
-// except hidden ones. Every file is taken whatever its attributes; folders are never entries.
+// except hidden ones, and a link to a folder is followed unless it leads back to a folder the
+// walk is already inside. Every file is taken whatever its attributes; folders are never
+// entries.
 #pragma once
 
 #include <cstdint>

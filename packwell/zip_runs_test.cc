@@ -1,6 +1,7 @@
 // The zip runs of the progress window against real files and archives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -359,6 +360,22 @@ TEST_F(ZipRunsTest, AFileGoneAtTheWriteIsNamedAndFailsTheRun) {
                              dir_ / "src/b.txt" + platform::Ansi(",，保存文件失败。") + "|ok|1";
   EXPECT_TRUE(Recorded(notice));
   EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")), std::vector<std::string>{"old.txt"});
+}
+
+TEST_F(ZipRunsTest, LinksBackIntoTheWalkAreNotFollowed) {
+  // Two links to the folder itself and one to its parent would make the walk go round for
+  // ever; a link to a folder elsewhere is followed.
+  WriteFile(dir_ / "src/a.txt", "a");
+  WriteFile(dir_ / "src/sub/b.txt", "b");
+  WriteFile(dir_ / "elsewhere/c.txt", "c");
+  ASSERT_EQ(::symlink(".", (dir_ / "src/self1").c_str()), 0);
+  ASSERT_EQ(::symlink(".", (dir_ / "src/self2").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (dir_ / "src/sub/up").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "elsewhere").c_str(), (dir_ / "src/other").c_str()), 0);
+  Tmain window = NewWindow();
+  ASSERT_EQ(window.PackFolder(dir_ / "out.zip", dir_ / "src", true), 0);
+  EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")),
+            (std::vector<std::string>{"a.txt", "other/c.txt", "sub/b.txt"}));
 }
 
 TEST_F(ZipRunsTest, NamesThatDifferInCaseAreTwoEntries) {

@@ -246,6 +246,27 @@ TEST_F(ContainersTest, PlainArchivePacks) {
   EXPECT_FALSE(platform::FileExists(dir_ / "n.zip"));
 }
 
+TEST_F(ContainersTest, ClosingTheWindowStopsTheCallWithAFailure) {
+  // The call's progress window is the next window the UI makes; its close box is clicked
+  // before the call, and the click is seen at the run's first message processing.
+  const auto close_next_window = [] {
+    const int32_t probe = platform::ui::Ui().NewWindow("Probe")->id();
+    platform::ui::Script()->Post(probe + 1, {"", "Close", ""});
+  };
+  MakeZip(dir_ / "in.zip", {{"a.txt", std::string(300000, 'a')}, {"b.txt", "b"}, {"c.txt", "c"}});
+  close_next_window();
+  EXPECT_EQ(host_.QvsUnzipFile(3, dir_ / "in.zip", dir_ / "t", true, std::nullopt, true, false),
+            1);
+  EXPECT_LT(FilesBelow(dir_ / "t").size(), 3u);
+
+  WriteFile(dir_ / "src/a.txt", std::string(300000, 'x'));
+  WriteFile(dir_ / "src/b.txt", "b");
+  MakeZip(dir_ / "out.zip", {{"old.txt", "old"}});
+  close_next_window();
+  EXPECT_EQ(host_.QvsZipFile(3, dir_ / "out.zip", dir_ / "src", true, true), 1);
+  EXPECT_EQ(Names(dir_ / "out.zip"), V{"old.txt"});
+}
+
 TEST_F(ContainersTest, PlainArchiveUnpacks) {
   MakeZip(dir_ / "in.zip",
           {{"a.txt", "A"}, {"sub/b.txt", "B"}, {"report 10:30.txt", "a colon is a character"}});

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
+#include "packwell/file_search.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "tools/qvhost/command.h"
@@ -83,17 +83,10 @@ int32_t ParseInt(const std::string& option, const std::string& text) {
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> out;
-  std::function<void(const std::string&)> walk = [&](const std::string& dir) {
-    for (const auto& e : platform::ListDirectory(dir)) {
-      const std::string path = platform::JoinPath(dir, e.name);
-      if (!e.directory) {
-        out.push_back(path);
-      } else if (!e.hidden) {
-        walk(path);
-      }
-    }
-  };
-  walk(folder);
+  const std::string pattern = platform::WithTrailingSeparator(folder) + "*.*";
+  for (const packwell::FoundFile& f : packwell::FindPackFiles({pattern}, true, "")) {
+    out.push_back(f.path);
+  }
   return out;
 }
 

@@ -28,7 +28,7 @@ std::string Ansi(const std::string& utf8);
 std::vector<std::string> AnsiList(const std::string& utf8_commas);
 int32_t ParseInt(const std::string& option, const std::string& text);
 
-// Every file below the folder, not entering hidden folders: the files that must be packed.
+// Every file below the folder that a folder pack takes: the files that must be packed.
 std::vector<std::string> FilesBelow(const std::string& folder);
 
 // A progress routine that draws a bar on stderr when it is a terminal, and ends its line.
