@@ -25,13 +25,19 @@ std::string ReadCharArray(const char* first, int32_t high);
 template <typename T>
 class DynArrayRef {
  public:
+  // A constant (count -1) is not counted, and neither is an array whose count is at its
+  // 32-bit limit: counting on would wrap it, and the caller's references keep it alive anyway.
   explicit DynArrayRef(T* first) : first_(first) {
-    if (first_ != nullptr && HeaderOf(first_)->ref_count >= 0) ++HeaderOf(first_)->ref_count;
+    if (first_ != nullptr && HeaderOf(first_)->ref_count >= 0 &&
+        HeaderOf(first_)->ref_count < INT32_MAX) {
+      ++HeaderOf(first_)->ref_count;
+      counted_ = true;
+    }
   }
   ~DynArrayRef() {
     // The caller's own reference keeps the count above zero; a count that is not is the
     // caller's fault, and freeing here would pull memory from under it, so it is left.
-    if (first_ != nullptr && HeaderOf(first_)->ref_count > 0) --HeaderOf(first_)->ref_count;
+    if (counted_ && HeaderOf(first_)->ref_count > 0) --HeaderOf(first_)->ref_count;
   }
   DynArrayRef(const DynArrayRef&) = delete;
   DynArrayRef& operator=(const DynArrayRef&) = delete;
@@ -43,6 +49,7 @@ class DynArrayRef {
 
  private:
   T* first_;
+  bool counted_ = false;  // this object added a reference and takes it away again
 };
 
 }  // namespace qv::boundary

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "boundary/strings.h"
 
@@ -13,6 +14,8 @@ std::span<void*> ListItems(const HostList* list) {
 }
 
 void ListAppend(HostList* list, void* item) {
+  if (list == nullptr) throw std::invalid_argument("append to a list that is not there");
+  if (list->count == INT32_MAX) throw std::length_error("host list is full");
   const size_t count = list->count < 0 ? 0 : static_cast<size_t>(list->count);
   // The host records no capacity, so the array is always grown to exactly the new count.
   void* grown = std::realloc(list->items, (count + 1) * sizeof(void*));

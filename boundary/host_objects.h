@@ -21,7 +21,8 @@ struct HostList {
 // The items of a host list (null or a negative count: none).
 std::span<void*> ListItems(const HostList* list);
 // Appends an item, growing the item array through the shared memory manager. Throws
-// std::bad_alloc when it cannot grow.
+// std::bad_alloc when it cannot grow, std::invalid_argument for a null list and
+// std::length_error when the list holds as many items as its 32-bit count can tell.
 void ListAppend(HostList* list, void* item);
 
 // A string list (TStrings): a host list whose items are 8-bit reference-counted Strings.

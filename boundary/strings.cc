@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "boundary/rc_header.h"
 #include "platform/code_page.h"
@@ -10,13 +11,17 @@
 namespace qv::boundary {
 namespace {
 
-// Allocates header + `bytes` + a zero terminator of `terminator` bytes.
-void* NewBlock(int32_t length, size_t bytes, size_t terminator) {
+// Allocates header + `bytes` + a zero terminator of `terminator` bytes for `length`
+// characters; refuses a length that the header's 32-bit count cannot hold.
+void* NewBlock(size_t length, size_t bytes, size_t terminator) {
+  if (length > static_cast<size_t>(INT32_MAX)) {
+    throw std::length_error("text too long for the host's 32-bit length");
+  }
   void* block = std::malloc(sizeof(RcHeader) + bytes + terminator);
   if (block == nullptr) throw std::bad_alloc();
   auto* header = static_cast<RcHeader*>(block);
   header->ref_count = 1;
-  header->length = length;
+  header->length = static_cast<int32_t>(length);
   char* data = static_cast<char*>(block) + sizeof(RcHeader);
   std::memset(data + bytes, 0, terminator);
   return data;
@@ -49,7 +54,7 @@ std::u16string ReadWideString(const char16_t* text) {
 
 char* NewString(std::string_view text) {
   if (text.empty()) return nullptr;
-  auto* data = static_cast<char*>(NewBlock(static_cast<int32_t>(text.size()), text.size(), 1));
+  auto* data = static_cast<char*>(NewBlock(text.size(), text.size(), 1));
   std::memcpy(data, text.data(), text.size());
   return data;
 }
@@ -57,7 +62,7 @@ char* NewString(std::string_view text) {
 char16_t* NewWideString(std::u16string_view text) {
   if (text.empty()) return nullptr;
   const size_t bytes = text.size() * sizeof(char16_t);
-  auto* data = static_cast<char16_t*>(NewBlock(static_cast<int32_t>(text.size()), bytes, 2));
+  auto* data = static_cast<char16_t*>(NewBlock(text.size(), bytes, 2));
   std::memcpy(data, text.data(), bytes);
   return data;
 }

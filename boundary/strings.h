@@ -23,7 +23,7 @@ std::string ReadBstrAsAnsi(const char16_t* text);
 std::u16string ReadWideString(const char16_t* text);
 
 // New reference-counted strings with reference count 1. Empty text gives null, as the host
-// represents it.
+// represents it. Text longer than INT32_MAX characters is refused with std::length_error.
 char* NewString(std::string_view text);
 char16_t* NewWideString(std::u16string_view text);
 // Drops one reference; frees the block at zero. Null and constants are left alone.

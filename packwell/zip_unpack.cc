@@ -167,7 +167,9 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
         done += s.size;
         continue;
       }
-      // An existing file is replaced only by a complete one.
+      // An existing file is replaced only by a complete one. The run replaces a read-only
+      // file too (it was told to overwrite), but never anything through a link.
+      if (!platform::IsSymbolicLink(s.output)) platform::ClearReadOnly(s.output);
       writer = std::make_unique<platform::FileWriter>(s.output,
                                                       platform::FileWriter::Target::kReplace);
     } else if (writer == nullptr) {

@@ -12,7 +12,8 @@
 
 namespace qv::platform {
 
-// A file opened for reading. Throws OsError from the constructor and from Read.
+// A regular file opened for reading. Anything else (a folder, a pipe, a device) is refused
+// without waiting on it. Throws OsError from the constructor and from Read.
 class FileReader {
  public:
   explicit FileReader(std::string_view path);
@@ -37,15 +38,26 @@ class FileReader {
   int64_t size_ = 0;
 };
 
-// A file written under a temporary name beside `path`. Commit() renames it over `path`
-// (replacing an existing file in one step); a writer destroyed without Commit() removes its
-// temporary file, so the file at `path` is never left half-written. Throws OsError.
+// A file written under a temporary name beside `path`. Commit() forces it to the disk, renames
+// it over `path` (replacing an existing file in one step) and forces the folder to the disk, so
+// that after a crash `path` holds either the old file or the whole new one. A writer destroyed
+// without Commit() removes its temporary file, so the file at `path` is never left half-written.
+// Throws OsError.
 //
-// kNewFile writes a file that must not exist yet straight under its name (no rename needed);
-// a writer destroyed without Commit() removes it again.
+// Targets (the same rule on every OS):
+// - kReplace: an existing file is replaced and its permissions (and, where the OS lets the
+//   process, its owner) carry over to the new file. A read-only file is refused (EACCES): a
+//   caller that means to replace one clears its read-only attribute first. A symbolic link
+//   at `path` is refused (ELOOP): nothing is written through a link, and a link is never
+//   silently turned into a file.
+// - kNewName: as kReplace, but the file is put in place only when nothing has the name yet
+//   (EEXIST otherwise), at the moment of the rename.
+// - kNewFile: a file that must not exist yet, written straight under its name (no rename and
+//   no forcing to the disk: no older file is at stake); destroyed without Commit(), it is
+//   removed again.
 class FileWriter {
  public:
-  enum class Target { kReplace, kNewFile };
+  enum class Target { kReplace, kNewName, kNewFile };
   explicit FileWriter(std::string_view path, Target target = Target::kReplace);
   // A kNewFile writer, or null when something of that name exists already: one call both
   // tests for the name and creates the file. Throws OsError for any other failure.
@@ -58,7 +70,8 @@ class FileWriter {
   // Gives the file its last-modified (and last-access) time, in seconds since 1970 UTC; call
   // it after the last Write. False when the OS refuses.
   bool SetModificationTime(int64_t unix_seconds);
-  // Flushes, closes and renames the file into place.
+  // Forces the file to the disk, closes it, renames it into place and forces the folder (a
+  // failure of that last step is not reported: the file is in place by then).
   void Commit();
 
  private:
@@ -68,6 +81,7 @@ class FileWriter {
   std::string path_;
   std::string temp_native_;  // the file being written until Commit()
   std::string final_native_;  // empty when the file is written under its own name
+  Target target_ = Target::kReplace;
   int fd_ = -1;
 };
 

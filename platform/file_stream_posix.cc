@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/file_ops_posix.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 
@@ -23,20 +24,50 @@ std::string NativeForStream(std::string_view path, const char* operation) {
   }
 }
 
+OsError ErrorFor(int code, const char* operation, std::string_view path) {
+  errno = code;
+  return LastOsError(operation, std::string(path));
+}
+
+// What replacing the file at `native` must keep of it.
+struct Replaced {
+  bool exists = false;
+  struct stat st {};
+};
+
+// Looks at the file a replacement would take the place of, refusing what may not be
+// replaced: a link, a read-only file, a folder.
+Replaced CheckReplaceable(const std::string& native, std::string_view path) {
+  Replaced r;
+  if (::lstat(native.c_str(), &r.st) != 0) {
+    if (errno != ENOENT) throw LastOsError("replace", std::string(path));
+    return r;
+  }
+  r.exists = true;
+  if (S_ISLNK(r.st.st_mode)) throw ErrorFor(ELOOP, "replace", path);
+  if (S_ISDIR(r.st.st_mode)) throw ErrorFor(EISDIR, "replace", path);
+  if ((r.st.st_mode & S_IWUSR) == 0) throw ErrorFor(EACCES, "replace", path);
+  return r;
+}
+
 }  // namespace
 
 FileReader::FileReader(std::string_view path) : path_(path) {
   const std::string native = NativeForStream(path, "open");
-  fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw LastOsError("open", path_);
+  // Without blocking: opening a pipe with no writer would wait for one.
+  posix::Fd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) throw LastOsError("open", path_);
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) errno = EISDIR;
-    OsError error = LastOsError("open", path_);
-    ::close(fd_);
-    throw error;
+  if (::fstat(fd.get(), &st) != 0) throw LastOsError("open", path_);
+  if (S_ISDIR(st.st_mode)) throw ErrorFor(EISDIR, "open", path_);
+  // A pipe or a device would be read until it ends, which may be never.
+  if (!S_ISREG(st.st_mode)) throw ErrorFor(EINVAL, "open (not a regular file)", path_);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    throw LastOsError("open", path_);
   }
   size_ = st.st_size;
+  fd_ = fd.Release();
 }
 
 FileReader::~FileReader() {
@@ -63,24 +94,34 @@ size_t FileReader::ReadAt(int64_t offset, char* buffer, size_t capacity) {
   }
 }
 
-FileWriter::FileWriter(std::string_view path, Target target) : path_(path) {
+FileWriter::FileWriter(std::string_view path, Target target) : path_(path), target_(target) {
   const std::string native = NativeForStream(path, "write");
+  mode_t mode = 0666;
   if (target == Target::kNewFile) {
     temp_native_ = native;
   } else {
+    // Refused before a byte is written; looked at again when the file is put in place.
+    if (target == Target::kReplace && CheckReplaceable(native, path).exists) {
+      mode = 0600;  // until Commit gives it the replaced file's permissions
+    }
     final_native_ = native;
     temp_native_ = NativeForStream(SiblingTempPath(path), "write");
   }
-  fd_ = ::open(temp_native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw LastOsError("create", path_);
+  fd_ = posix::OpenCreating(temp_native_, O_WRONLY | O_EXCL | O_CLOEXEC, mode);
+  if (fd_ < 0) {
+    const int error = errno;
+    temp_native_.clear();  // not created: nothing of ours to remove
+    throw ErrorFor(error, "create", path_);
+  }
 }
 
-FileWriter::FileWriter(std::string_view path, Absent) : path_(path) {
+FileWriter::FileWriter(std::string_view path, Absent) : path_(path), target_(Target::kNewFile) {
   temp_native_ = NativeForStream(path, "write");
-  fd_ = ::open(temp_native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = posix::OpenCreating(temp_native_, O_WRONLY | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {
+    const int error = errno;
     temp_native_.clear();  // not ours: the destructor must leave it alone
-    if (errno != EEXIST) throw LastOsError("create", path_);
+    if (error != EEXIST) throw ErrorFor(error, "create", path_);
   }
 }
 
@@ -96,15 +137,7 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::Write(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw LastOsError("write", path_);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (!posix::WriteAll(fd_, data, size)) throw LastOsError("write", path_);
 }
 
 bool FileWriter::SetModificationTime(int64_t unix_seconds) {
@@ -115,26 +148,52 @@ bool FileWriter::SetModificationTime(int64_t unix_seconds) {
 }
 
 void FileWriter::Commit() {
+  if (final_native_.empty()) {  // kNewFile: already under its name
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      throw LastOsError("write", path_);
+    }
+    fd_ = -1;
+    temp_native_.clear();
+    return;
+  }
+  if (posix::SyncFile(fd_) != 0) throw LastOsError("write to disk", path_);
+  if (target_ == Target::kReplace) {
+    const Replaced old = CheckReplaceable(final_native_, path_);
+    if (old.exists) {
+      if (::fchmod(fd_, old.st.st_mode & 07777) != 0) throw LastOsError("replace", path_);
+      // Only a privileged process may give a file away; for others the owner is theirs anyway.
+      if (old.st.st_uid != ::geteuid() || old.st.st_gid != ::getegid()) {
+        if (::fchown(fd_, old.st.st_uid, old.st.st_gid) != 0) {
+          (void)::fchown(fd_, static_cast<uid_t>(-1), old.st.st_gid);
+        }
+        // Giving a file away clears set-id bits; put back what the old file had.
+        (void)::fchmod(fd_, old.st.st_mode & 07777);
+      }
+    }
+  }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw LastOsError("write", path_);
-  if (!final_native_.empty() && ::rename(temp_native_.c_str(), final_native_.c_str()) != 0) {
-    throw LastOsError("replace", path_);
-  }
+  const int renamed = target_ == Target::kNewName
+                          ? posix::RenameNoReplace(temp_native_, final_native_)
+                          : posix::Rename(temp_native_, final_native_);
+  if (renamed != 0) throw LastOsError("replace", path_);
   temp_native_.clear();
+  // The new file is in place and on the disk; forcing its folder only makes the new name
+  // durable sooner. A failure there is not reported: the replacement has happened, and saying
+  // it failed would have the caller report a save that took place as lost.
+  (void)posix::SyncFolderOf(final_native_);
 }
 
 void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {
   const std::string native = NativeForStream(path, "update");
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw LastOsError("update", std::string(path));
-  const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  if (n != static_cast<ssize_t>(bytes.size())) {
-    OsError error = LastOsError("update", std::string(path));
-    ::close(fd);
-    throw error;
+  posix::Fd fd(::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) throw LastOsError("update", std::string(path));
+  if (!posix::WriteAllAt(fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)) ||
+      ::close(fd.Release()) != 0) {
+    throw LastOsError("update", std::string(path));
   }
-  if (::close(fd) != 0) throw LastOsError("update", std::string(path));
 }
 
 int64_t CopyStream(FileReader& reader, FileWriter& writer, int64_t count, size_t chunk) {
@@ -145,7 +204,7 @@ int64_t CopyStream(FileReader& reader, FileWriter& writer, int64_t count, size_t
     if (count >= 0 && static_cast<int64_t>(want) > count - copied) {
       want = static_cast<size_t>(count - copied);
     }
-    const ssize_t n = ::copy_file_range(reader.fd_, nullptr, writer.fd_, nullptr, want, 0);
+    const ssize_t n = posix::CopyRange(reader.fd_, writer.fd_, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||

@@ -44,8 +44,11 @@ bool RemoveFile(std::string_view path);
 bool DeleteTree(std::string_view path);
 // Renames, replacing an existing target file atomically. Throws OsError.
 void RenameFile(std::string_view from, std::string_view to);
-// Copies a file's bytes; with fail_if_exists an existing target stays and false is returned.
-// Returns false when the copy failed; a half-written target is removed.
+// Copies a regular file's bytes. The copy is written beside the target and put in place only
+// when complete, as WriteWholeFile does, so a failed copy leaves an existing target as it was.
+// Returns false when the copy failed or was refused: when source and target are one file (by
+// any path or link), when the source is not a regular file, when the target is read-only or
+// a link (see WriteWholeFile), and with fail_if_exists when something has the target's name.
 bool CopyFileBytes(std::string_view from, std::string_view to, bool fail_if_exists);
 
 // File attributes as the system knows them. On POSIX, read-only is the lack of the owner's
@@ -99,10 +102,14 @@ struct DirectoryEntry {
 // and a name with no ANSI form are left out. Throws OsError.
 std::vector<DirectoryEntry> ListDirectory(std::string_view path);
 
-// Reads a whole file. Throws OsError.
+// Reads a whole regular file; a folder, pipe or device is refused at once. Throws OsError.
 std::string ReadWholeFile(std::string_view path);
-// Writes a whole file through a temporary file beside it, renamed over the target only when
-// complete: a failed write leaves the old file as it was. Throws OsError.
+// Writes a whole file through a temporary file beside it, forced to the disk and renamed over
+// the target only when complete: a failed write leaves the old file as it was, and after a
+// crash the target holds the old or the new bytes, never a part. An existing file keeps its
+// permissions. The rule for what is there (the same on every OS): a read-only file is refused
+// (EACCES) until the caller clears its read-only attribute, and a symbolic link is refused
+// (ELOOP), never written through nor turned into a file. Throws OsError.
 void WriteWholeFile(std::string_view path, std::string_view bytes);
 
 // A temporary file name beside `path` that does not exist yet. The search is bounded: throws

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/file_ops_posix.h"
 #include "platform/files.h"
 
 namespace qv::platform {
@@ -54,24 +55,7 @@ std::string NativeOrThrow(std::string_view path, const char* operation) {
   return native;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using posix::Fd;
 
 // An open folder stream, closed however the reading ends.
 class Dir {
@@ -87,19 +71,6 @@ class Dir {
  private:
   DIR* dir_;
 };
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -158,7 +129,7 @@ bool CreateDirectories(std::string_view path) {
   for (size_t pos = 1; pos <= native.size(); ++pos) {
     if (pos == native.size() || native[pos] == '/') {
       std::string part = native.substr(0, pos);
-      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      if (posix::MakeFolder(part, 0777) != 0 && errno != EEXIST) return false;
     }
   }
   struct stat st;
@@ -254,34 +225,7 @@ bool IsSymbolicLink(std::string_view path) {
 void RenameFile(std::string_view from, std::string_view to) {
   std::string a = NativeOrThrow(from, "rename");
   std::string b = NativeOrThrow(to, "rename to");
-  if (::rename(a.c_str(), b.c_str()) != 0) throw LastOsError("rename", std::string(from));
-}
-
-bool CopyFileBytes(std::string_view from, std::string_view to, bool fail_if_exists) {
-  std::string src, dst;
-  if (!TryNative(from, &src) || !TryNative(to, &dst)) return false;
-  Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return false;
-  struct stat st;
-  if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0);
-  Fd out(::open(dst.c_str(), flags, 0666));
-  if (out.get() < 0) return false;
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || !WriteAll(out.get(), buffer, static_cast<size_t>(n))) {
-      ::unlink(dst.c_str());
-      return false;
-    }
-    if (n == 0) break;
-  }
-  if (::close(out.Release()) != 0) {
-    ::unlink(dst.c_str());
-    return false;
-  }
-  return true;
+  if (posix::Rename(a, b) != 0) throw LastOsError("rename", std::string(from));
 }
 
 bool ReadAttributes(std::string_view path, FileAttributes* out) {
@@ -353,22 +297,6 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
   return entries;
 }
 
-std::string ReadWholeFile(std::string_view path) {
-  std::string native = NativeOrThrow(path, "open");
-  Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw LastOsError("open", std::string(path));
-  std::string data;
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw LastOsError("read", std::string(path));
-    if (n == 0) break;
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  return data;
-}
-
 std::string SiblingTempPath(std::string_view path) {
   static std::atomic<unsigned> counter{0};
   if (HasZeroByte(path)) {
@@ -385,23 +313,6 @@ std::string SiblingTempPath(std::string_view path) {
   }
   errno = EEXIST;
   throw LastOsError("find a free temporary name beside", std::string(path));
-}
-
-void WriteWholeFile(std::string_view path, std::string_view bytes) {
-  const std::string target = NativeOrThrow(path, "write");
-  const std::string temp = AnsiToUtf8(SiblingTempPath(path));
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw LastOsError("create", std::string(path));
-  if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || ::close(fd.Release()) != 0) {
-    OsError error = LastOsError("write", std::string(path));
-    ::unlink(temp.c_str());
-    throw error;
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    OsError error = LastOsError("replace", std::string(path));
-    ::unlink(temp.c_str());
-    throw error;
-  }
 }
 
 std::string ExecutablePath() {

@@ -3,16 +3,20 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/runtime_dir.h"
+#include "platform/wait_time.h"
 #include "platform/window_messages.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
@@ -124,6 +128,96 @@ TEST_F(IpcTest, MessagesOfAnotherUserAreDropped) {
   EXPECT_FALSE(window->Wait(std::chrono::milliseconds(200)).has_value());  // ... and dropped
   EXPECT_TRUE(PostWindowMessage("Tw", Ansi("标题"), {7, 0, 0}));
   EXPECT_EQ(window->Wait(std::chrono::milliseconds(1000))->message, 7);
+}
+
+// A process that probes the lock in a loop must never keep another from taking it: the probe
+// looks without taking.
+TEST_F(IpcTest, ProbingNeverKeepsTheOwnerFromTakingTheLock) {
+  { ASSERT_NE(AcquireNamedLock("QV_RACE"), nullptr); }  // the lock file exists, the lock is free
+  int started[2], stop[2];
+  ASSERT_EQ(::pipe(started), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(started[0]);
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    bool announced = false;
+    char byte;
+    // Probes until the parent closes its end of `stop`.
+    while (::read(stop[0], &byte, 1) < 0) {
+      NamedLockHeld("QV_RACE");
+      if (!announced) announced = ::write(started[1], "s", 1) == 1;
+    }
+    ::_exit(0);
+  }
+  ::close(started[1]);
+  ::close(stop[0]);
+  char byte;
+  ASSERT_EQ(::read(started[0], &byte, 1), 1);  // the child is probing
+  int refused = 0;
+  constexpr int kAttempts = 20000;
+  for (int i = 0; i < kAttempts; ++i) {
+    if (AcquireNamedLock("QV_RACE") == nullptr) ++refused;
+  }
+  ::close(stop[1]);
+  ::close(started[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(refused, 0) << "of " << kAttempts;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(IpcTest, ProbeOfALockNeverTakenCreatesNothing) {
+  EXPECT_FALSE(NamedLockHeld("QV_NEVER"));
+  EXPECT_FALSE(FileExists(JoinPath(root_, "QV_NEVER.lock")));
+}
+
+TEST(WaitTimeTest, DeadlinesSaturateAndOsWaitsAreClamped) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point end = Clock::time_point::max();
+  struct Case {
+    milliseconds timeout;
+    int first_wait;  // what one OS wait is given right away
+  };
+  const Case cases[] = {
+      {milliseconds(0), 0},
+      {milliseconds(-5), 0},
+      {milliseconds(1), 1},
+      {milliseconds(1000), 1000},
+      {milliseconds(INT32_MAX), INT32_MAX},
+      {milliseconds(int64_t{1} << 31), INT_MAX},          // 2^31: would wrap to negative
+      {milliseconds((int64_t{1} << 32) - 1), INT_MAX},    // would wrap to -1 (for good)
+      {milliseconds(int64_t{1} << 32), INT_MAX},          // would wrap to 0 (at once)
+      {milliseconds::max(), INT_MAX},                     // would overflow into the past
+  };
+  for (const Case& c : cases) {
+    const Clock::time_point deadline = DeadlineAfter(now, c.timeout);
+    EXPECT_GE(deadline, now) << c.timeout.count();
+    EXPECT_EQ(WaitMilliseconds(now, deadline), c.first_wait) << c.timeout.count();
+  }
+  EXPECT_EQ(DeadlineAfter(now, milliseconds::max()), end);
+  EXPECT_EQ(WaitMilliseconds(end, end), 0);
+  // Part of a millisecond left still waits one, not zero (which would spin).
+  EXPECT_EQ(WaitMilliseconds(now, now + std::chrono::microseconds(10)), 1);
+}
+
+TEST_F(IpcTest, WaitWithoutEndReturnsTheNextMessage) {
+  auto window = OpenMessageWindow("Tw", Ansi("标题"));
+  for (std::chrono::milliseconds forever :
+       {std::chrono::milliseconds::max(), std::chrono::milliseconds(int64_t{1} << 32)}) {
+    std::thread poster([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      PostWindowMessage("Tw", Ansi("标题"), {2025, 1, 2});
+    });
+    const auto message = window->Wait(forever);
+    poster.join();
+    ASSERT_TRUE(message.has_value()) << forever.count();
+    EXPECT_EQ(message->message, 2025);
+  }
 }
 
 }  // namespace

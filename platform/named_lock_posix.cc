@@ -1,9 +1,10 @@
-// Named locks on POSIX: the file RUNTIME/NAME.lock held with flock(). A flock belongs to the
-// open file description, so two opens conflict even within one process, as two handles of a
-// mutex held by different processes would.
+// Named locks on POSIX: the file RUNTIME/NAME.lock with an open file description lock (OFD)
+// on its first byte. Such a lock belongs to the open file description, so two opens conflict
+// even within one process, as two handles of a mutex held by different processes would; and
+// it can be tested without being taken (F_OFD_GETLK), so that probing never gets in the way of
+// a process taking the lock.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,10 +16,10 @@
 namespace qv::platform {
 namespace {
 
-class FlockLock : public NamedLock {
+class FileLock : public NamedLock {
  public:
-  explicit FlockLock(int fd) : fd_(fd) {}
-  ~FlockLock() override { ::close(fd_); }
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override { ::close(fd_); }
 
  private:
   int fd_;
@@ -34,35 +35,47 @@ bool ValidName(std::string_view name) {
   return true;
 }
 
-// Opens the lock file and tries to take it. Returns the descriptor holding the lock, or -1
-// when someone else holds it.
-int TryLock(std::string_view name) {
+std::string LockPath(std::string_view name) {
   if (!ValidName(name)) throw OsError("bad lock name '" + std::string(name) + "'", EINVAL);
-  const std::string path = RuntimeDirectory() + "/" + std::string(name) + ".lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw LastOsError("open lock", path);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  const int error = errno;
-  ::close(fd);
-  if (error == EWOULDBLOCK) return -1;
-  errno = error;
-  throw LastOsError("take lock", path);
+  return RuntimeDirectory() + "/" + std::string(name) + ".lock";
+}
+
+// The whole lock: a write lock on the file's first byte.
+struct flock WholeLock(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  lock.l_pid = 0;  // required by open file description locks
+  return lock;
 }
 
 }  // namespace
 
 std::unique_ptr<NamedLock> AcquireNamedLock(std::string_view name) {
-  const int fd = TryLock(name);
-  if (fd < 0) return nullptr;
-  return std::make_unique<FlockLock>(fd);
+  const std::string path = LockPath(name);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw LastOsError("open lock", path);
+  struct flock lock = WholeLock(F_WRLCK);
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return std::make_unique<FileLock>(fd);
+  const int error = errno;
+  ::close(fd);
+  if (error == EAGAIN || error == EACCES) return nullptr;
+  errno = error;
+  throw LastOsError("take lock", path);
 }
 
 bool NamedLockHeld(std::string_view name) {
   try {
-    const int fd = TryLock(name);
-    if (fd < 0) return true;
+    const std::string path = LockPath(name);
+    // No lock file means nobody ever took the lock; the probe leaves nothing behind.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct flock lock = WholeLock(F_WRLCK);
+    const int result = ::fcntl(fd, F_OFD_GETLK, &lock);
     ::close(fd);
-    return false;
+    return result == 0 && lock.l_type != F_UNLCK;
   } catch (const OsError&) {
     return false;
   }

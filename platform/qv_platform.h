@@ -1,6 +1,6 @@
 /* Plain C API of the platform library, shared by every component loaded into a process.
-   Tests and tools use it to choose the UI backend and to drive the scripted one. Texts are
-   ANSI (CP936) bytes. */
+   Tests and tools use it to choose the UI backend, to drive the scripted one and to inject
+   file faults. Texts are ANSI (CP936) bytes. */
 #ifndef QV_PLATFORM_QV_PLATFORM_H_
 #define QV_PLATFORM_QV_PLATFORM_H_
 
@@ -44,6 +44,22 @@ QV_PLATFORM_API int32_t qv_ui_script_send(int32_t window_id, const char* control
                                           const char* event, const char* arg);
 QV_PLATFORM_API int32_t qv_ui_script_post(int32_t window_id, const char* control,
                                           const char* event, const char* arg);
+
+/* Injected file faults, for tests that run a save through every point where it can fail.
+   Operations are counted by kind: "create" (a new file or folder), "write" (a block written
+   to a file), "sync" (a file or folder forced to the disk), "rename" (a file given its final
+   name). Only the platform library's own file operations are counted; libraries that open
+   files themselves (libzip's archive writer, SQLite) are not reached. */
+/* Disarms and sets every count to 0. */
+QV_PLATFORM_API int32_t qv_fault_reset(void);
+/* Resets, then makes the `nth` (from 1) operation of kind `operation` fail with the error
+   number `error` (ENOSPC, EIO, EACCES ...); that one fails, the ones after it run normally.
+   0 on success, -1 for an unknown kind, nth < 1 or error <= 0. */
+QV_PLATFORM_API int32_t qv_fault_arm(const char* operation, int32_t nth, int32_t error);
+/* Operations of that kind since the last reset or arming; -1 for an unknown kind. */
+QV_PLATFORM_API int32_t qv_fault_count(const char* operation);
+/* 1 when the armed fault has happened since the arming, 0 otherwise. */
+QV_PLATFORM_API int32_t qv_fault_fired(void);
 
 #ifdef __cplusplus
 }

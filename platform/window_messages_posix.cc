@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/os_error.h"
 #include "platform/runtime_dir.h"
+#include "platform/wait_time.h"
 #include "platform/window_messages.h"
 
 namespace qv::platform {
@@ -56,14 +57,13 @@ class SocketWindow : public MessageWindow {
   }
 
   std::optional<WindowMessage> Wait(std::chrono::milliseconds timeout) override {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = DeadlineAfter(std::chrono::steady_clock::now(), timeout);
     for (;;) {
       if (auto message = Receive()) return message;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
+      const int left = WaitMilliseconds(std::chrono::steady_clock::now(), deadline);
+      if (left <= 0) return std::nullopt;
       pollfd p{fd_, POLLIN, 0};
-      const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+      const int n = ::poll(&p, 1, left);
       if (n < 0 && errno != EINTR) throw LastOsError("wait for window messages", path_);
     }
   }

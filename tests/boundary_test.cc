@@ -1,7 +1,9 @@
 // The boundary readers and writers against layouts built by the host emulator.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
+#include <string_view>
 
 #include "boundary/arrays.h"
 #include "boundary/callbacks.h"
@@ -141,6 +143,47 @@ TEST(BoundaryCallbacksTest, FlagsAndProgress) {
   ReportProgress(nullptr, 50);
   ReportProgress(&Progress, 42.5);
   EXPECT_EQ(g_last_percent, 42.5);
+}
+
+TEST(BoundaryLimitsTest, TextsBeyondTheThirtyTwoBitCountAreRefused) {
+  // Views only: the refusal comes before a byte of them is read.
+  static const char narrow[1] = {'x'};
+  static const char16_t wide[1] = {u'x'};
+  const size_t too_long = static_cast<size_t>(INT32_MAX) + 1;
+  EXPECT_THROW(NewString(std::string_view(narrow, too_long)), std::length_error);
+  EXPECT_THROW(NewWideString(std::u16string_view(wide, too_long)), std::length_error);
+  char* field = NewString("kept");
+  EXPECT_THROW(AssignString(&field, std::string_view(narrow, too_long)), std::length_error);
+  EXPECT_EQ(host::AnsiText(field), "kept");
+  ReleaseString(field);
+}
+
+TEST(BoundaryLimitsTest, ReferenceCountAtItsLimitIsLeftAlone) {
+  Arena arena;
+  int32_t* array = arena.DynArray<int32_t>({4, 5});
+  for (int32_t count : {INT32_MAX, INT32_MAX - 1, 1, -1}) {
+    HeaderOf(array)->ref_count = count;
+    {
+      DynArrayRef<int32_t> held(array);
+      EXPECT_EQ(held.size(), 2u);
+      EXPECT_GE(host::RefCount(array), count) << count;  // never wrapped to negative
+    }
+    EXPECT_EQ(host::RefCount(array), count);
+  }
+  HeaderOf(array)->ref_count = 1;
+}
+
+TEST(BoundaryLimitsTest, AppendingToAMissingOrFullListThrows) {
+  int item = 0;
+  EXPECT_THROW(ListAppend(nullptr, &item), std::invalid_argument);
+  Arena arena;
+  auto* list = reinterpret_cast<HostList*>(arena.NewList({&item}));
+  void** items = list->items;
+  list->count = INT32_MAX;  // as far as the count goes (the array is not read)
+  EXPECT_THROW(ListAppend(list, &item), std::length_error);
+  EXPECT_EQ(list->count, INT32_MAX);
+  EXPECT_EQ(list->items, items);
+  list->count = 1;
 }
 
 }  // namespace

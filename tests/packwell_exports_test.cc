@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
@@ -11,6 +12,7 @@
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
 #include "tests/support/packwell_folder_lock.h"
+#include "tests/support/fault_sweep.h"
 
 namespace qv::host {
 namespace {
@@ -390,6 +392,86 @@ TEST_F(PackwellExportsTest, EveryEntryPointCleansUpAfterBadArguments) {
   EXPECT_GT(count("create|"), 0);
   EXPECT_EQ(count("create|"), count("destroy|"));
   EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+// The message boxes of the last call, as "caption|text|...".
+std::string MessagesShown() {
+  std::string shown;
+  for (const std::string& r : platform::ui::Script()->Records()) {
+    if (r.rfind("message|", 0) == 0) shown += (shown.empty() ? "" : "; ") + r.substr(8);
+  }
+  platform::ui::Script()->ClearRecords();
+  return shown;
+}
+
+// The project-file saves run through every failure point of the platform's file operations:
+// the save fails with 1, the project file that was there stays as it was, and no temporary
+// archive is left, neither beside the project nor in the program folder.
+TEST_F(PackwellExportsTest, ProjectFileSavesSurviveEveryFileFault) {
+  const std::string out = dir_ / "p.gc";
+  struct Path {
+    const char* label;
+    std::function<int32_t()> save;
+  } paths[] = {
+      {"zipqvgcFile", [&] { return host_.ZipqvgcFile(9, ProjectHeader(), out, project_, "m",
+                                                     expected_, false, true); }},
+      {"ZipQvGcFile_Old", [&] { return host_.ZipQvGcFileOld(ProjectHeader(), project_, out,
+                                                            expected_, nullptr); }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.label);
+    const auto sweep = qv::testing::SweepFaults(
+        path.label, dir_.path(), [&] { WriteFile(out, "the user's project"); },
+        [&] {
+          platform::ui::Script()->ClearRecords();
+          const int32_t result = path.save();
+          return qv::testing::SaveOutcome{std::to_string(result), MessagesShown()};
+        });
+    EXPECT_EQ(sweep.clean.result, "0");
+    for (const qv::testing::FaultRun& run : sweep.runs) {
+      const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+      EXPECT_FALSE(platform::FileExists(ProgramFolder() + "temp.zip")) << where;
+      if (run.result == "0") {
+        // The folder's sync, after the rename: the new project file is complete (its archive
+        // differs from the unarmed run's only in the files' times, restored for each run).
+        EXPECT_EQ(run.point.operation, "sync") << where;
+        EXPECT_EQ(run.after.at("p.gc").substr(5, 54), ProjectHeader()) << where;
+      } else {
+        EXPECT_EQ(run.result, "1") << where;
+        EXPECT_TRUE(run.files_kept) << where;
+      }
+    }
+  }
+}
+
+// Unpacking through every failure point: the call fails with 1; each file is either as it was
+// or completely unpacked (a replaced file is never half-written) and no temporary is left.
+TEST_F(PackwellExportsTest, UnpackingSurvivesEveryFileFault) {
+  const std::string project =
+      ProjectFile({{"a.txt", "new A"}, {"sub/b.txt", std::string(70000, 'b')}, {"c.txt", "C"}});
+  const std::string target = dir_ / "target";
+  const auto sweep = qv::testing::SweepFaults(
+      "unzipqvgcFile (unpacked files)", target,
+      [&] {
+        WriteFile(target + "/a.txt", "old A");
+        WriteFile(target + "/keep.txt", "untouched");
+      },
+      [&] {
+        platform::ui::Script()->ClearRecords();
+        const int32_t result = host_.UnzipqvgcFile(3, project, target, "m", 54, false,
+                                                   std::nullopt, true, true);
+        return qv::testing::SaveOutcome{std::to_string(result), MessagesShown()};
+      });
+  EXPECT_EQ(sweep.clean.result, "0");
+  for (const qv::testing::FaultRun& run : sweep.runs) {
+    const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+    EXPECT_TRUE(run.old_or_new) << where;
+    EXPECT_EQ(run.after.at("keep.txt"), "file:untouched") << where;
+    EXPECT_FALSE(platform::FileExists(ProgramFolder() + "tbftmp.zip")) << where;
+    if (run.result == "0") {
+      EXPECT_EQ(run.point.operation, "sync") << where;
+    }
+  }
 }
 
 }  // namespace
