@@ -92,7 +92,7 @@ TEST(ProjectFileTest, IndexBytes) {
   const ProjectTree back = ParseProjectIndex(out);
   ASSERT_EQ(back.Folders.size(), 2u);
   EXPECT_EQ(back.HeadValue, -2);
-  EXPECT_EQ(back.Folders[0].Value64, f.Value64);
+  EXPECT_EQ(back.Folders[0].Value64, 0x0102030405060708);
   ASSERT_EQ(back.Folders[0].Files.size(), 3u);
   EXPECT_EQ(back.Folders[0].Files[0].RefName, "");
   EXPECT_EQ(back.Folders[0].Files[1].RefName, "b_DXGC");
