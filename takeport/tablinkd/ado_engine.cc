@@ -19,8 +19,10 @@ std::string Key(std::string_view provider) {
 std::mutex g_mutex;
 
 std::map<std::string, std::shared_ptr<AdoEngine>>& Registry() {
-  static auto* registry = new std::map<std::string, std::shared_ptr<AdoEngine>>();
-  return *registry;
+  // An object, not a pointer that is never freed: the library is unloaded after each call of
+  // the host, and its registry goes with it.
+  static std::map<std::string, std::shared_ptr<AdoEngine>> registry;
+  return registry;
 }
 
 }  // namespace
