@@ -1,11 +1,13 @@
 #include "packwell/zip_pack.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "packwell/ansi_text.h"
+#include "packwell/deflate_ahead.h"
 #include "packwell/file_search.h"
 #include "packwell/zip_archive.h"
 #include "packwell/zip_name_flags.h"
@@ -15,6 +17,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
+#include "platform/usable_cores.h"
 
 namespace qv::packwell {
 namespace {
@@ -82,15 +85,49 @@ class EntryIndex {
   std::set<zip_uint64_t> replaced_;
 };
 
-zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& file,
-                     std::string* unreadable) {
+// Where the data of the run's new entries comes from: files that fit in memory are deflated by
+// a crew of worker threads ahead of the write; larger ones, empty ones and store-only ones
+// are read while the archive is written, as plain files.
+class EntrySources {
+ public:
+  zip_source_t* Make(const FoundFile& file, bool store, std::string* unreadable) {
+    if (store || file.size <= 0 || file.size > DeflateAhead::kWholeFileLimit) {
+      return PackFileSource(file.path, file.size, file.modified, unreadable);
+    }
+    last_slot_ = crew_.Add(file.path, file.size);
+    return DeflatedFileSource(crew_, *last_slot_, file.path, file.size, file.modified,
+                              unreadable);
+  }
+  // The source made last now fills the entry at `index`.
+  void Placed(zip_uint64_t index) {
+    if (last_slot_) slot_of_entry_[index] = *last_slot_;
+    else slot_of_entry_.erase(index);
+    last_slot_.reset();
+  }
+  // Starts the crew on the entries in the order the archive writes them (by index).
+  void Start() {
+    std::vector<size_t> order;
+    order.reserve(slot_of_entry_.size());
+    for (const auto& [index, slot] : slot_of_entry_) order.push_back(slot);
+    crew_.Start(order, platform::UsableCores());
+  }
+
+ private:
+  DeflateAhead crew_;
+  std::optional<size_t> last_slot_;
+  std::map<zip_uint64_t, size_t> slot_of_entry_;
+};
+
+zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, EntrySources& sources,
+                     const FoundFile& file, std::string* unreadable) {
   zip_t* za = archive.get();
   try {
     platform::NativePath(file.path);
   } catch (const platform::CodePageError&) {
     throw ZipError("file name is not valid text: " + platform::AnsiToUtf8Lossy(file.path));
   }
-  zip_source_t* source = PackFileSource(file.path, file.size, file.modified, unreadable);
+  const bool store = IsStoreOnly(file.entry_name);
+  zip_source_t* source = sources.Make(file, store, unreadable);
   const zip_flags_t name_flags = ZIP_FL_ENC_RAW;
   zip_int64_t index;
   if (const std::optional<zip_uint64_t> found = entries.Find(file.entry_name)) {
@@ -110,7 +147,7 @@ zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, const FoundFile& 
   }
   entries.Added(file.entry_name, static_cast<zip_uint64_t>(index));
   const zip_uint64_t i = static_cast<zip_uint64_t>(index);
-  const bool store = IsStoreOnly(file.entry_name);
+  sources.Placed(i);
   platform::FileAttributes attributes;
   const bool read_only = platform::ReadAttributes(file.path, &attributes) &&
                          attributes.read_only;
@@ -135,6 +172,8 @@ std::string StoredName(zip_t* za, zip_uint64_t index) {
 
 RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   const std::vector<FoundFile> files = FindPackFiles(job.patterns, job.subfolders, job.archive);
+  // Declared before the archive, so the crew outlives every source that the archive frees.
+  EntrySources sources;
   // Replacing starts from an empty archive that takes the old one's place only when complete,
   // so a stopped or failed run leaves an earlier archive as it was.
   ZipArchive archive(job.archive, ZIP_CREATE | (job.replace_existing ? ZIP_TRUNCATE : 0));
@@ -150,13 +189,14 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   std::string unreadable;  // the file whose source could not be opened at the write
   for (const FoundFile& file : files) {
     if (!events.Begin(file.path)) continue;
-    const zip_uint64_t index = AddFile(archive, entries, file, &unreadable);
+    const zip_uint64_t index = AddFile(archive, entries, sources, file, &unreadable);
     if (index >= state.items.size()) state.items.resize(index + 1);
     state.items[index] = file.path;
     for (char c : file.entry_name) {
       if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
     }
   }
+  sources.Start();
   zip_register_progress_callback_with_state(za, 0.001, OnProgress, nullptr, &state);
   zip_register_cancel_callback_with_state(za, OnCancel, nullptr, &state);
   {

@@ -169,14 +169,114 @@ class BufferedSource {
   int64_t filled_ = 0;  // bytes of the buffer that hold file data
 };
 
+// Serves a file that a DeflateAhead crew compressed: libzip sees raw deflate data with its
+// CRC and both sizes and copies it into the archive as it is. A file that could not be read
+// fails at the open, as a plain pack source does.
+class DeflatedSource {
+ public:
+  DeflatedSource(DeflateAhead& crew, size_t slot, std::string_view path, int64_t size,
+                 int64_t modified, std::string* unreadable)
+      : crew_(crew), slot_(slot), path_(path), size_(size), modified_(modified),
+        unreadable_(unreadable) {
+    zip_error_init(&error_);
+  }
+  ~DeflatedSource() { zip_error_fini(&error_); }
+  DeflatedSource(const DeflatedSource&) = delete;
+  DeflatedSource& operator=(const DeflatedSource&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<DeflatedSource*>(self)->Handle(data, length, cmd);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: {
+        const DeflateAhead::Result& result = crew_.Wait(slot_);
+        if (result.open_error != 0 || result.read_error != 0) {
+          const bool at_open = result.open_error != 0;
+          zip_error_set(&error_, at_open ? ZIP_ER_OPEN : ZIP_ER_READ,
+                        at_open ? result.open_error : result.read_error);
+          if (at_open && unreadable_ != nullptr && unreadable_->empty()) *unreadable_ = path_;
+          return -1;
+        }
+        result_ = &result;
+        position_ = 0;
+        return 0;
+      }
+      case ZIP_SOURCE_READ: {
+        if (result_ == nullptr || result_->data == nullptr) {
+          zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+          return -1;
+        }
+        const int64_t left = result_->compressed_size - position_;
+        const size_t n = static_cast<size_t>(
+            length < static_cast<zip_uint64_t>(left) ? static_cast<int64_t>(length) : left);
+        std::memcpy(data, result_->data.get() + position_, n);
+        position_ += static_cast<int64_t>(n);
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (result_ != nullptr) crew_.Release(slot_);
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->mtime = static_cast<time_t>(modified_);
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_SIZE |
+                     ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+        const DeflateAhead::Result* result = crew_.started() ? &crew_.Wait(slot_) : nullptr;
+        if (result == nullptr || result->open_error != 0 || result->read_error != 0) {
+          // As a plain file until its data is there; a failure shows at the open.
+          st->size = static_cast<zip_uint64_t>(size_);
+          st->comp_size = st->size;
+          st->comp_method = ZIP_CM_STORE;
+          return sizeof(zip_stat_t);
+        }
+        st->size = static_cast<zip_uint64_t>(result->size);
+        st->comp_size = static_cast<zip_uint64_t>(result->compressed_size);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = result->crc;
+        st->valid |= ZIP_STAT_CRC;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  DeflateAhead& crew_;
+  size_t slot_;
+  std::string path_;
+  int64_t size_;
+  int64_t modified_;
+  std::string* unreadable_;
+  const DeflateAhead::Result* result_ = nullptr;  // set while open
+  int64_t position_ = 0;
+  zip_error_t error_;
+};
+
 }  // namespace
 
 namespace {
 
-zip_source_t* MakeSource(std::unique_ptr<BufferedSource> source, std::string_view path) {
+template <typename Source>
+zip_source_t* MakeSource(std::unique_ptr<Source> source, std::string_view path) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* zs = zip_source_function_create(&BufferedSource::Callback, source.get(), &error);
+  zip_source_t* zs = zip_source_function_create(&Source::Callback, source.get(), &error);
   if (zs == nullptr) {
     ZipError failure(std::string("cannot read '") + platform::AnsiToUtf8Lossy(path) +
                      "': " + zip_error_strerror(&error));
@@ -197,6 +297,12 @@ zip_source_t* OpenBufferedSource(std::string_view path) {
 zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified,
                              std::string* unreadable) {
   return MakeSource(std::make_unique<BufferedSource>(path, size, modified, unreadable), path);
+}
+
+zip_source_t* DeflatedFileSource(DeflateAhead& crew, size_t slot, std::string_view path,
+                                 int64_t size, int64_t modified, std::string* unreadable) {
+  return MakeSource(
+      std::make_unique<DeflatedSource>(crew, slot, path, size, modified, unreadable), path);
 }
 
 }  // namespace qv::packwell

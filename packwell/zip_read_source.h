@@ -1,13 +1,16 @@
-// A libzip source that reads an archive file through one large buffer. libzip reads the
-// central directory, every local header and the compressed data in small pieces with a seek
-// before each; serving them from a buffer of a few hundred KiB turns tens of thousands of
-// small reads and seeks into one positioned read per buffer.
+// The libzip sources of the zip runs: an archive file read through one large buffer (libzip
+// reads the central directory, every local header and the compressed data in small pieces
+// with a seek before each; serving them from a buffer of a few hundred KiB turns tens of
+// thousands of small reads and seeks into one positioned read per buffer), a file to pack read
+// the same way, and a file to pack that worker threads have already deflated.
 #pragma once
 
 #include <zip.h>
 
 #include <cstdint>
 #include <string_view>
+
+#include "packwell/deflate_ahead.h"
 
 namespace qv::packwell {
 
@@ -23,5 +26,12 @@ zip_source_t* OpenBufferedSource(std::string_view path);
 // libzip cannot make the source.
 zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified,
                              std::string* unreadable);
+
+// A source for a file to pack whose data `crew` compresses in slot `slot`: libzip copies the
+// deflated data as it is. Until the crew has started, the source describes the plain file of
+// the walk's size and time; a file that cannot be opened fails at the open with its path in
+// `*unreadable`, as with PackFileSource. `crew` must outlive the source's use.
+zip_source_t* DeflatedFileSource(DeflateAhead& crew, size_t slot, std::string_view path,
+                                 int64_t size, int64_t modified, std::string* unreadable);
 
 }  // namespace qv::packwell

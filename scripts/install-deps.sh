@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libzip-dev zlib1g-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
+  libzip-dev zlib1g-dev libdeflate-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
   nlohmann-json3-dev
   zip unzip python3 time
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-wqy-zenhei xvfb xauth xdotool

@@ -1,0 +1,83 @@
+// Compresses the files of a pack on a crew of worker threads, ahead of the archive writer that
+// takes the results one by one in the order the archive is written. The bytes held (files
+// being compressed and results not yet taken) stay under a budget, so the memory of a pack
+// does not grow with the size of the folder; files larger than kWholeFileLimit are left to
+// the writer's own streaming compressor.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "packwell/worker_crew.h"
+
+namespace qv::packwell {
+
+class DeflateAhead {
+ public:
+  // The largest file compressed whole in memory.
+  static constexpr int64_t kWholeFileLimit = int64_t{4} << 20;
+
+  // A file's raw deflate data with its size and CRC-32, or the OS error that stopped it.
+  struct Result {
+    int open_error = 0;  // set when the file could not be opened
+    int read_error = 0;  // set when it could not be read
+    int64_t size = 0;
+    uint32_t crc = 0;
+    int64_t compressed_size = 0;
+    std::unique_ptr<unsigned char[]> data;  // released once the writer has copied it
+  };
+
+  explicit DeflateAhead(int64_t budget = int64_t{24} << 20);
+  // Stops the workers and joins them.
+  ~DeflateAhead();
+  DeflateAhead(const DeflateAhead&) = delete;
+  DeflateAhead& operator=(const DeflateAhead&) = delete;
+
+  // Registers a file (ANSI path, size the folder walk found) before Start; returns its slot.
+  size_t Add(std::string path, int64_t size);
+  // Starts `workers` threads that compress the slots in `order` (each slot once).
+  void Start(const std::vector<size_t>& order, int workers);
+  bool started() const { return crew_.running(); }
+  // The slot's result; waits for its worker, or compresses it on the calling thread when no
+  // worker has taken it yet. The reference stays valid until the object is destroyed.
+  const Result& Wait(size_t slot);
+  // Frees the slot's data once the writer has copied it.
+  void Release(size_t slot);
+
+ private:
+  enum class State { kWaiting, kTaken, kDone };
+  struct Slot {
+    std::string path;
+    int64_t size_hint = 0;
+    State state = State::kWaiting;
+    int64_t reserved = 0;
+    Result result;
+  };
+  class Compressor;
+
+  void Work();
+  // Marks the slot taken and reserves its bytes; the lock is held.
+  void Take(Slot& slot);
+  void Finish(Slot& slot);
+  // Compresses a taken slot with the lock released, then marks it done.
+  void CompressTaken(Slot& slot, std::unique_ptr<Compressor>& compressor,
+                     std::unique_lock<std::mutex>& lock);
+  static int64_t Reservation(int64_t size);
+
+  const int64_t budget_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::vector<size_t> order_;
+  size_t next_ = 0;  // position in order_ of the next slot a worker looks at
+  int64_t reserved_ = 0;
+  bool stopping_ = false;
+  std::unique_ptr<Compressor> own_compressor_;  // for slots the caller compresses itself
+  WorkerCrew crew_;
+};
+
+}  // namespace qv::packwell
