@@ -10,6 +10,7 @@
 
 #include "packwell/application_owner.h"
 #include "packwell/file_progress.h"
+#include "platform/named_lock.h"
 #include "platform/ui.h"
 
 namespace qv::packwell {
@@ -26,8 +27,17 @@ struct Environment {
 };
 
 // The library's environment: the process's UI, the application owner, the folder of the
-// running program, which also holds the temporary archives.
+// running program, which also holds the temporary archives when this process may write there
+// (else the user's runtime folder holds them).
 Environment& LibraryEnvironment();
+
+// The folder of the temporary archives for a program in `program_folder`: that folder when
+// this process may write there; a program installed for all users lies in a folder its users
+// cannot write to, and their own runtime folder takes the archives then.
+std::string TemporaryFolderFor(const std::string& program_folder);
+
+// The name of the lock that keeps the temporary archive at `path` to one call.
+std::string TemporaryArchiveLockName(const std::string& path);
 
 // The progress window of the running call, or null.
 Tmain* CurrentWindow();
@@ -46,6 +56,11 @@ class CallFrame {
   // Destroys the call's window before the frame ends (the frame would otherwise).
   void DestroyWindow();
   void SetTemporaryArchive(std::string path) { temporary_archive_ = std::move(path); }
+  // Claims a temporary archive named `file_name` in the environment's temporary folder for
+  // the call: a lock held until the frame ends keeps other processes off it, and when another
+  // process holds that name the next free one ("temp-2.zip", ...) is taken. Null, after a
+  // notice naming the folder, when no temporary archive can be made there.
+  std::optional<std::string> ClaimTemporaryArchive(std::string_view file_name);
   Environment& env() { return env_; }
 
  private:
@@ -53,6 +68,7 @@ class CallFrame {
   std::optional<OwnerScope> owner_scope_;
   std::unique_ptr<Tmain> window_;
   std::string temporary_archive_;
+  std::unique_ptr<platform::NamedLock> archive_lock_;
 };
 
 // The host's progress routine as the window's callback (none for null).

@@ -10,10 +10,6 @@
 namespace qv::packwell {
 namespace {
 
-std::string PackTemporary(const Environment& env) { return env.temporary_folder + "temp.zip"; }
-std::string UnpackTemporary(const Environment& env) {
-  return env.temporary_folder + "tbftmp.zip";
-}
 
 // The file-name parts of the listed entries, folded for comparing without regard to case.
 std::unordered_set<std::string> ListedFileNames(const NameList& listed) {
@@ -64,8 +60,9 @@ int ZipQvgcFile(Environment& env, uint32_t owner, std::string_view header,
                 const std::string& output, const std::string& folder, const std::string& message,
                 const TextList& expected, bool show, bool subfolders) {
   CallFrame frame(env, owner);
-  const std::string archive = PackTemporary(env);
-  frame.SetTemporaryArchive(archive);
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("temp.zip");
+  if (!claimed) return 1;
+  const std::string& archive = *claimed;
   Tmain& window = frame.NewWindow(true);
   if (expected) window.WantedFiles = *expected;
   int result;
@@ -87,8 +84,9 @@ int ZipQvgcFileList(Environment& env, uint32_t owner, std::string_view header,
                     const std::string& output, const std::string& message, const TextList& files,
                     bool show, int32_t keep_existing) {
   CallFrame frame(env, owner);
-  const std::string archive = PackTemporary(env);
-  frame.SetTemporaryArchive(archive);
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("temp.zip");
+  if (!claimed) return 1;
+  const std::string& archive = *claimed;
   Tmain& window = frame.NewWindow(true);
   const std::vector<std::string> list = files ? *files : std::vector<std::string>();
   int result;
@@ -130,8 +128,9 @@ int UnzipQvgcFile(Environment& env, uint32_t owner, const std::string& project,
   CallFrame frame(env, owner);
   if (!platform::DirectoryExists(target)) return 2;
   const std::string folder = platform::WithTrailingSeparator(target);
-  const std::string archive = UnpackTemporary(env);
-  frame.SetTemporaryArchive(archive);
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("tbftmp.zip");
+  if (!claimed) return 1;
+  const std::string& archive = *claimed;
   if (StripHeader(header_length, project, archive) != 0) return 1;
   Tmain& window = frame.NewWindow(true);
   window.KeepFolders = keep_folders;
@@ -151,8 +150,9 @@ int XrUnzipQvgcFile(Environment& env, const std::string& project, const std::str
   CallFrame frame(env, std::nullopt);
   if (!platform::DirectoryExists(target)) return 2;
   const std::string folder = platform::WithTrailingSeparator(target);
-  const std::string archive = UnpackTemporary(env);
-  frame.SetTemporaryArchive(archive);
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("tbftmp.zip");
+  if (!claimed) return 1;
+  const std::string& archive = *claimed;
   if (StripHeader(header_length, project, archive) != 0) return 1;
   Tmain& window = frame.NewWindow(false);
   window.PumpMessages = false;

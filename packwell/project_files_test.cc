@@ -2,6 +2,9 @@
 // the test's own folder and a window timer that fires at once.
 #include "packwell/project_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/named_lock.h"
+#include "platform/runtime_dir.h"
 #include "platform/ui_script.h"
 
 namespace qv::packwell {
@@ -158,6 +163,48 @@ TEST_F(ProjectFilesTest, DamagedAndHostileProjectsFail) {
       EXPECT_EQ(LastWindow().Hidden(), show);
     }
   }
+}
+
+TEST_F(ProjectFilesTest, ATemporaryArchiveInUseElsewhereIsLeftAlone) {
+  // Another process's call holds temp.zip (its lock and its file): this call takes the next
+  // free name and leaves that archive as it is.
+  const std::string theirs = temporary_ + "/temp.zip";
+  WriteFile(theirs, "another call's archive");
+  std::unique_ptr<platform::NamedLock> held =
+      platform::AcquireNamedLock(TemporaryArchiveLockName(theirs));
+  ASSERT_NE(held, nullptr);
+  const std::string out = dir_ / "p.gc";
+  EXPECT_EQ(ZipQvgcFile(env_, 4, "HDR", out, project_, "m", expected_, false, true), 0);
+  EXPECT_EQ(Names(ArchiveOf(out, 3)), (V{"F1/gc1.tmp", "F2/gc2.tmp", "FileHeadStruc"}));
+  EXPECT_EQ(ReadFile(theirs), "another call's archive");
+  held.reset();
+  platform::RemoveFile(theirs);
+}
+
+TEST_F(ProjectFilesTest, AProgramFolderThatCannotBeWrittenSendsTheArchivesToTheRuntimeFolder) {
+  EXPECT_EQ(TemporaryFolderFor(temporary_ + "/"), temporary_ + "/");
+  const std::string runtime =
+      platform::WithTrailingSeparator(platform::AnsiPath(platform::RuntimeDirectory()));
+  EXPECT_EQ(TemporaryFolderFor(dir_ / "not/there/"), runtime);
+  if (::geteuid() != 0) {  // root may write anywhere
+    const std::string locked = dir_ / "locked";
+    platform::CreateDirectories(locked);
+    ::chmod(locked.c_str(), 0555);
+    EXPECT_EQ(TemporaryFolderFor(locked + "/"), runtime);
+    ::chmod(locked.c_str(), 0755);
+  }
+}
+
+TEST_F(ProjectFilesTest, NoTemporaryFolderIsNamedInANotice) {
+  env_.temporary_folder = dir_ / "no/such/folder/";
+  const std::string out = dir_ / "p.gc";
+  EXPECT_EQ(ZipQvgcFile(env_, 4, "HDR", out, project_, "m", expected_, false, true), 1);
+  EXPECT_EQ(UnzipQvgcFile(env_, 4, out, project_, "m", 3, false, std::nullopt, true, true), 1);
+  EXPECT_FALSE(platform::FileExists(out));
+  const std::string notice = "message|Packwell|" + platform::Ansi("无法在文件夹") + dir_ /
+                             "no/such/folder/" + platform::Ansi("中建立临时压缩文件。") + "|ok|1";
+  const auto records = platform::ui::Script()->Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), notice), 2);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ std::string NativePath(std::string_view ansi_path);
 std::string AnsiPath(std::string_view native_path);
 
 bool FileExists(std::string_view path);       // a file (not a folder) is there
+// A folder is there in which this process may create files.
+bool FolderIsWritable(std::string_view path);
 bool DirectoryExists(std::string_view path);  // a folder is there
 
 // Creates the folder and every missing parent. True when it exists afterwards. A path with a

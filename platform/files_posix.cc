@@ -114,6 +114,12 @@ bool FileExists(std::string_view path) {
   return Stat(path, &st) && !S_ISDIR(st.st_mode);
 }
 
+bool FolderIsWritable(std::string_view path) {
+  std::string native;
+  return DirectoryExists(path) && TryNative(path, &native) &&
+         ::access(native.c_str(), W_OK | X_OK) == 0;
+}
+
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return Stat(path, &st) && S_ISDIR(st.st_mode);
