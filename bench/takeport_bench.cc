@@ -6,14 +6,15 @@
 //
 // usage: takeport_bench MODE [FOLDER]
 //   MODE is bulk, jet or wrapper; FOLDER (default: a new folder under /tmp) keeps the source
-//   database between runs. Prints one line: MODE ROWS SECONDS ROWS_PER_SECOND. Run it through
-//   bench/takeport_bench.sh, which runs every mode in its own process to measure its peak
+//   database between runs. Prints one line: MODE ROWS SECONDS ROWS_PER_SECOND CPU_SECONDS.
+//   Run it through bench/takeport_bench.sh, which runs every mode in its own process to measure its peak
 //   memory and prints the ratios.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
                                     qv::tablinkd::MakeSqliteAdoEngine());
 
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     bool ok = true;
     if (mode == "bulk") {
       BulkInsert(target, rows);
@@ -199,12 +201,14 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     const long long count = ExchangeRowCount(target);
     if (!ok || count != kBills * (1 + kQuotasPerBill)) {
       std::fprintf(stderr, "%s: the run failed (%lld rows)\n", mode.c_str(), count);
       return 1;
     }
-    std::printf("%s %lld %.3f %.0f\n", mode.c_str(), count, seconds, count / seconds);
+    std::printf("%s %lld %.3f %.0f %.3f\n", mode.c_str(), count, seconds, count / seconds,
+                cpu_seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", mode.c_str(), e.what());
     return 1;

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,7 +118,9 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(std::string_view ansi_path)
     throw Failure("数据库路径不是有效的 GBK 编码");
   }
   std::shared_ptr<SqliteDatabase> db(new SqliteDatabase());
-  const int rc = sqlite3_open_v2(native.c_str(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+  // One connection serves one thread at a time, so it goes without the engine's own locks.
+  const int rc = sqlite3_open_v2(native.c_str(), &db->db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message =
         MessageToAnsi(db->db_ ? sqlite3_errmsg(db->db_) : sqlite3_errstr(rc));
@@ -156,13 +159,14 @@ void SqliteDatabase::Run(const char* utf8_sql) {
 
 sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
   if (db_ == nullptr) throw Failure("数据库没有打开");
-  std::string sql = ToUtf8Sql(ansi_sql);
+  std::string key(ansi_sql);
   sqlite3_stmt* statement = nullptr;
-  auto cached = free_statements_.find(sql);
+  auto cached = free_statements_.find(key);
   if (cached != free_statements_.end()) {
     statement = cached->second;
     free_statements_.erase(cached);
   } else {
+    const std::string sql = ToUtf8Sql(ansi_sql);
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
                            SQLITE_PREPARE_PERSISTENT, &statement, &tail) != SQLITE_OK) {
@@ -176,7 +180,7 @@ sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
       }
     }
   }
-  busy_statements_[statement] = std::move(sql);
+  busy_statements_[statement] = std::move(key);
   return statement;
 }
 
@@ -376,11 +380,17 @@ void SqliteCursor::Next() {
 
 int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   if (statement_ == nullptr || !db_->is_open()) return -1;
+  // Field names are nearly always ASCII, which reads the same in both encodings.
   std::string utf8;
-  try {
-    utf8 = platform::AnsiToUtf8(ansi_name);
-  } catch (const platform::CodePageError&) {
-    return -1;
+  if (std::all_of(ansi_name.begin(), ansi_name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    utf8 = ansi_name;
+  } else {
+    try {
+      utf8 = platform::AnsiToUtf8(ansi_name);
+    } catch (const platform::CodePageError&) {
+      return -1;
+    }
   }
   const int n = sqlite3_column_count(statement_);
   for (int i = 0; i < n; ++i) {

@@ -13,7 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <span>
 #include <string>
@@ -81,8 +81,8 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   bool InTransaction() const;
 
   sqlite3* db_ = nullptr;
-  std::multimap<std::string, sqlite3_stmt*> free_statements_;  // by UTF-8 text
-  std::map<sqlite3_stmt*, std::string> busy_statements_;
+  std::unordered_multimap<std::string, sqlite3_stmt*> free_statements_;  // by ANSI text
+  std::unordered_map<sqlite3_stmt*, std::string> busy_statements_;
   int explicit_depth_ = 0;
   int gathered_writes_ = 0;
 };
