@@ -5,10 +5,11 @@
 // transaction.
 //
 // usage: takeport_bench MODE [FOLDER]
-//   MODE is bulk, jet or wrapper; FOLDER (default: a new folder under /tmp) keeps the source
+//   MODE is bulk, direct (the export's own work written straight on SQLite, the floor of any
+//   route), jet or wrapper; FOLDER (default: a new folder under /tmp) keeps the source
 //   database between runs. Prints one line: MODE ROWS SECONDS ROWS_PER_SECOND CPU_SECONDS.
-//   Run it through bench/takeport_bench.sh, which runs every mode in its own process to measure its peak
-//   memory and prints the ratios.
+//   Run it through bench/takeport_bench.sh, which runs every mode in its own process to
+//   measure its peak memory and prints the ratios.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -144,6 +145,59 @@ void BulkInsert(const std::string& path, const std::vector<Row>& rows) {
   sqlite3_close(db);
 }
 
+// The export's own work written straight on SQLite, with no database classes in between:
+// each bill read, written and followed by its quota rows read through one prepared query.
+// It shows how much of a route's time is the work itself.
+void DirectExport(const std::string& path) {
+  sqlite3* db = nullptr;
+  Check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  Exec(db, "CREATE TABLE QVEXPRT (bh varchar(50), mc varchar(50), hs varchar(250), sl double, "
+           "dw varchar(50), nr varchar(250), tz varchar(250), xz varchar(50)); BEGIN");
+  sqlite3_stmt* bills = nullptr;
+  sqlite3_stmt* quotas = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  Check(db, sqlite3_prepare_v2(db, "SELECT XMBM, XMMC, dw, gcl, xmtz FROM billCollect_Cost", -1,
+                               &bills, nullptr));
+  Check(db, sqlite3_prepare_v2(db,
+                               "SELECT DEBH, xmmc, DEHS, dw, gcl, gcnr FROM "
+                               "BillRationCollcet_Cost WHERE xmbm = ?",
+                               -1, &quotas, nullptr));
+  Check(db, sqlite3_prepare_v2(db, "INSERT INTO QVEXPRT VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1,
+                               &insert, nullptr));
+  auto text = [](sqlite3_stmt* s, int column) {
+    const unsigned char* t = sqlite3_column_text(s, column);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  auto write = [&](const Row& r) {
+    const std::string* texts[] = {&r.bh, &r.mc, &r.hs, nullptr, &r.dw, &r.nr, &r.tz, &r.xz};
+    for (int i = 0; i < 8; ++i) {
+      if (texts[i] == nullptr) {
+        sqlite3_bind_double(insert, i + 1, r.sl);
+      } else {
+        sqlite3_bind_text(insert, i + 1, texts[i]->c_str(), -1, SQLITE_STATIC);
+      }
+    }
+    Check(db, sqlite3_step(insert));
+    sqlite3_reset(insert);
+  };
+  while (sqlite3_step(bills) == SQLITE_ROW) {
+    const Row bill{text(bills, 0), text(bills, 1), "", sqlite3_column_double(bills, 3),
+                   text(bills, 2), "", text(bills, 4), "清单"};
+    write(bill);
+    sqlite3_bind_text(quotas, 1, bill.bh.c_str(), -1, SQLITE_STATIC);
+    while (sqlite3_step(quotas) == SQLITE_ROW) {
+      write(Row{text(quotas, 0), text(quotas, 1), text(quotas, 2), sqlite3_column_double(quotas, 4),
+                text(quotas, 3), text(quotas, 5), "", "定额"});
+    }
+    sqlite3_reset(quotas);
+  }
+  sqlite3_finalize(bills);
+  sqlite3_finalize(quotas);
+  sqlite3_finalize(insert);
+  Exec(db, "COMMIT");
+  sqlite3_close(db);
+}
+
 long long ExchangeRowCount(const std::string& path) {
   sqlite3* db = nullptr;
   Check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
@@ -162,7 +216,7 @@ long long ExchangeRowCount(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: takeport_bench bulk|jet|wrapper [FOLDER]\n");
+    std::fprintf(stderr, "usage: takeport_bench bulk|direct|jet|wrapper [FOLDER]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -191,6 +245,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (mode == "bulk") {
       BulkInsert(target, rows);
+    } else if (mode == "direct") {
+      DirectExport(target);
     } else if (mode == "jet") {
       ok = qv::takeport::ExportViaJet(target);
     } else if (mode == "wrapper") {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The takeoff export's benchmark: runs takeport_bench in each mode (bulk insert reference, Jet
-# route, wrapper route) in its own process under /usr/bin/time, on one source database of
-# 10 000 bills with 5 quota items each, and prints rows per second, peak memory and each
-# route's time as a multiple of the bulk insert's (goal: within 2x), elapsed and in CPU time
+# The takeoff export's benchmark: runs takeport_bench in each mode (bulk insert reference, the
+# export's work straight on SQLite, Jet route, wrapper route) in its own process under
+# /usr/bin/time, on one source database of 10 000 bills with 5 quota items each, and prints
+# rows per second, peak memory and each mode's time as a multiple of the bulk insert's (goal
+# for the routes: within 2x), elapsed and in CPU time
 # (the elapsed time includes waiting for the disk, which a busy machine stretches).
 #
 # usage: bench/takeport_bench.sh [BUILD_DIR] [ROUNDS]
@@ -22,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 
 declare -A best cpu memory
 for round in $(seq "$ROUNDS"); do
-  for mode in bulk jet wrapper; do
+  for mode in bulk direct jet wrapper; do
     line=$("$TIME" -f "%M" -o "$work/mem" "$BENCH" "$mode" "$work")
     read -r _ rows seconds _ cpu_seconds <<<"$line"
     kb=$(cat "$work/mem")
@@ -37,7 +38,7 @@ for round in $(seq "$ROUNDS"); do
 done
 printf '%-8s %8s %10s %12s %12s %8s %10s %8s\n' mode rows seconds rows/s "peak KiB" "x bulk" \
   "cpu s" "cpu x"
-for mode in bulk jet wrapper; do
+for mode in bulk direct jet wrapper; do
   awk -v m="$mode" -v r="$rows" -v s="${best[$mode]}" -v k="${memory[$mode]}" -v b="${best[bulk]}" \
     -v c="${cpu[$mode]}" -v cb="${cpu[bulk]}" \
     'BEGIN { printf "%-8s %8d %10.3f %12.0f %12d %8.2f %10.3f %8.2f\n", m, r, s, r / s, k, s / b, c, c / cb }'

@@ -1,10 +1,12 @@
 #include "packwell/zip_pack.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "packwell/ansi_text.h"
 #include "packwell/deflate_ahead.h"
@@ -35,6 +37,8 @@ struct ProgressState {
   PackEvents* events;
   std::vector<std::string> items;  // by entry index
   bool cancelled = false;
+  // Runs once, after the first report has been handled: the files are read from then on.
+  std::function<void()> after_first_report;
 };
 
 void OnProgress(zip_t*, double fraction, void* data) {
@@ -47,6 +51,7 @@ void OnProgress(zip_t*, double fraction, void* data) {
   const int file = static_cast<int>(std::lround((position - static_cast<double>(index)) * 100));
   state->events->Progress(RunProgress{state->items[index], file > 100 ? 100 : file,
                                       static_cast<int>(std::lround(fraction * 100))});
+  if (state->after_first_report) std::exchange(state->after_first_report, nullptr)();
 }
 
 int OnCancel(zip_t*, void* data) {
@@ -178,7 +183,7 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   // so a stopped or failed run leaves an earlier archive as it was.
   ZipArchive archive(job.archive, ZIP_CREATE | (job.replace_existing ? ZIP_TRUNCATE : 0));
   zip_t* za = archive.get();
-  ProgressState state{&events, {}};
+  ProgressState state{&events, {}, false, nullptr};
   std::set<std::string> cp936_names;  // added names outside ASCII
   EntryIndex entries;
   for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
@@ -196,7 +201,9 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
       if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
     }
   }
-  sources.Start();
+  // The crew starts reading the files when the write starts, after its first report, as a
+  // writer without a crew would; a source opened before that is compressed where it is opened.
+  state.after_first_report = [&sources] { sources.Start(); };
   zip_register_progress_callback_with_state(za, 0.001, OnProgress, nullptr, &state);
   zip_register_cancel_callback_with_state(za, OnCancel, nullptr, &state);
   {
