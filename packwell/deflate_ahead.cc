@@ -85,7 +85,8 @@ size_t DeflateAhead::Add(std::string path, int64_t size) {
 
 void DeflateAhead::Start(const std::vector<size_t>& order, int workers) {
   order_ = order;
-  if (workers > 0 && !order_.empty()) crew_.Start(workers, [this] { Work(); });
+  workers_ = workers;
+  started_ = true;
 }
 
 int64_t DeflateAhead::Reservation(int64_t size) {
@@ -140,6 +141,7 @@ void DeflateAhead::CompressTaken(Slot& slot, std::unique_ptr<Compressor>& compre
 }
 
 const DeflateAhead::Result& DeflateAhead::Wait(size_t index) {
+  if (workers_ > 0 && !crew_.running()) crew_.Start(workers_, [this] { Work(); });
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& slot = slots_[index];
   if (slot.state == State::kWaiting) {

@@ -31,7 +31,7 @@ class DeflateAhead {
     std::unique_ptr<unsigned char[]> data;  // released once the writer has copied it
   };
 
-  explicit DeflateAhead(int64_t budget = int64_t{24} << 20);
+  explicit DeflateAhead(int64_t budget = int64_t{16} << 20);
   // Stops the workers and joins them.
   ~DeflateAhead();
   DeflateAhead(const DeflateAhead&) = delete;
@@ -39,9 +39,11 @@ class DeflateAhead {
 
   // Registers a file (ANSI path, size the folder walk found) before Start; returns its slot.
   size_t Add(std::string path, int64_t size);
-  // Starts `workers` threads that compress the slots in `order` (each slot once).
+  // Sets the order in which the slots are compressed (each slot once) and the number of
+  // worker threads. The workers start at the first Wait, so that no file is read before the
+  // writer asks for one.
   void Start(const std::vector<size_t>& order, int workers);
-  bool started() const { return crew_.running(); }
+  bool started() const { return started_; }
   // The slot's result; waits for its worker, or compresses it on the calling thread when no
   // worker has taken it yet. The reference stays valid until the object is destroyed.
   const Result& Wait(size_t slot);
@@ -73,6 +75,8 @@ class DeflateAhead {
   std::condition_variable changed_;
   std::vector<Slot> slots_;
   std::vector<size_t> order_;
+  int workers_ = 0;
+  bool started_ = false;
   size_t next_ = 0;  // position in order_ of the next slot a worker looks at
   int64_t reserved_ = 0;
   bool stopping_ = false;

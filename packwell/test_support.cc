@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -88,6 +89,15 @@ std::vector<StoredEntry> ReadZip(const std::string& path) {
   }
   zip_discard(za);
   return out;
+}
+
+size_t ThreadCount() {
+  size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)task;
+    ++count;
+  }
+  return count;
 }
 
 int RunCommand(const std::string& command, std::string* out) {

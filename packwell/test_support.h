@@ -44,6 +44,9 @@ struct StoredEntry {
 // The entries of an archive as libzip reads them; throws when it cannot be opened.
 std::vector<StoredEntry> ReadZip(const std::string& path);
 
+// The threads of this process now (workers of a run must all be gone when it returns).
+size_t ThreadCount();
+
 // Runs a shell command line; returns its exit status and puts its standard output in *out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 // A path quoted for the shell.

@@ -136,5 +136,55 @@ TEST_F(ZipInteropTest, ArchivesOfTheOutsideToolsUnpack) {
   }
 }
 
+TEST_F(ZipInteropTest, EveryKindOfEntryPassesUnzipAndPythonAndComesBack) {
+  // Deflated whole in memory (small and near the limit), incompressible, stored by extension,
+  // empty, and larger than the in-memory limit (deflated while the archive is written).
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a_text.txt", std::string(3000, 't')},
+      {"b_near_limit.txt", testing::TextLines(4000000)},
+      {"c_noise.bin", Binary(300000)},
+      {"d_stored.rar", Binary(5000)},
+      {"e_empty.txt", ""},
+      {"f_large.txt", testing::TextLines(9 << 20)},
+  };
+  const std::string src = dir_ / "src";
+  for (const auto& [name, bytes] : files) WriteFile(src + "/" + name, bytes, kTime);
+  Tmain packer(platform::ui::Ui(), 0, 0);
+  ASSERT_EQ(packer.PackFolder(dir_ / "ours.zip", src, true), 0);
+
+  std::string out;
+  EXPECT_EQ(RunCommand("unzip -t " + Quote(dir_ / "ours.zip") + " 2>&1", &out), 0) << out;
+  // Python reads every entry back (checking its CRC) and compares it with the file.
+  const std::string script =
+      "import sys, zipfile, os\n"
+      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+      "  data = zipfile.ZipFile(sys.argv[1]).read(i)\n"
+      "  same = data == open(os.path.join(sys.argv[2], i.filename), 'rb').read()\n"
+      "  print(i.filename, i.compress_type, same)\n";
+  WriteFile(dir_ / "check.py", script);
+  ASSERT_EQ(RunCommand("python3 " + Quote(dir_ / "check.py") + " " + Quote(dir_ / "ours.zip") +
+                           " " + Quote(src),
+                       &out),
+            0);
+  EXPECT_EQ(out,
+            "a_text.txt 8 True\nb_near_limit.txt 8 True\nc_noise.bin 8 True\n"
+            "d_stored.rar 0 True\ne_empty.txt 8 True\nf_large.txt 8 True\n");
+
+  // And back through our reader, from our archive and from zip's.
+  ASSERT_EQ(RunCommand("cd " + Quote(src) + " && zip -q -6 -r " + Quote(dir_ / "info.zip") + " ."),
+            0);
+  for (const char* archive : {"ours.zip", "info.zip"}) {
+    SCOPED_TRACE(archive);
+    const std::string target = dir_ / (std::string("from_") + archive);
+    Tmain window(platform::ui::Ui(), 0, 0);
+    window.KeepFolders = true;
+    ASSERT_EQ(window.Unpack(dir_ / archive, target, true, nullptr), 0);
+    for (const auto& [name, bytes] : files) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(ReadFile(target + "/" + name) == bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::packwell

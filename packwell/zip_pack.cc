@@ -1,5 +1,6 @@
 #include "packwell/zip_pack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -32,13 +33,28 @@ constexpr zip_uint32_t kDosArchive = 0x20;
 constexpr zip_uint32_t kDosReadOnly = 0x01;
 
 // libzip's report of the whole write as a fraction, turned into the current entry and both
-// percentages. libzip gives every entry an equal share of the fraction.
+// percentages. libzip gives every entry an equal share of the fraction; the run's percentage
+// follows the bytes instead, so that a few large files do not leave it standing near the end:
+// a file added by the run counts with its size, an entry kept from the archive with the bytes
+// copied for it.
 struct ProgressState {
-  PackEvents* events;
+  PackEvents* events = nullptr;
   std::vector<std::string> items;  // by entry index
+  std::vector<int64_t> bytes;      // by entry index
+  std::vector<int64_t> before;     // by entry index: the bytes of the entries before it
+  int64_t total = 0;
   bool cancelled = false;
   // Runs once, after the first report has been handled: the files are read from then on.
   std::function<void()> after_first_report;
+
+  void Weigh() {
+    before.assign(bytes.size(), 0);
+    total = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      before[i] = total;
+      total += bytes[i];
+    }
+  }
 };
 
 void OnProgress(zip_t*, double fraction, void* data) {
@@ -48,9 +64,13 @@ void OnProgress(zip_t*, double fraction, void* data) {
   double position = fraction * n;
   size_t index = static_cast<size_t>(std::floor(position));
   if (index >= state->items.size()) index = state->items.size() - 1;
-  const int file = static_cast<int>(std::lround((position - static_cast<double>(index)) * 100));
-  state->events->Progress(RunProgress{state->items[index], file > 100 ? 100 : file,
-                                      static_cast<int>(std::lround(fraction * 100))});
+  const double within = std::clamp(position - static_cast<double>(index), 0.0, 1.0);
+  const double done = static_cast<double>(state->before[index]) +
+                      within * static_cast<double>(state->bytes[index]);
+  const double whole = state->total > 0 ? done / static_cast<double>(state->total) : fraction;
+  state->events->Progress(RunProgress{state->items[index],
+                                      static_cast<int>(std::lround(within * 100)),
+                                      static_cast<int>(std::lround(whole * 100))});
   if (state->after_first_report) std::exchange(state->after_first_report, nullptr)();
 }
 
@@ -183,24 +203,34 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   // so a stopped or failed run leaves an earlier archive as it was.
   ZipArchive archive(job.archive, ZIP_CREATE | (job.replace_existing ? ZIP_TRUNCATE : 0));
   zip_t* za = archive.get();
-  ProgressState state{&events, {}, false, nullptr};
+  ProgressState state;
+  state.events = &events;
   std::set<std::string> cp936_names;  // added names outside ASCII
   EntryIndex entries;
   for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     state.items.push_back(StoredName(za, index));
     entries.AddEarlier(state.items.back(), index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool sized = zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE);
+    state.bytes.push_back(sized ? static_cast<int64_t>(st.comp_size) : 0);
   }
   std::string unreadable;  // the file whose source could not be opened at the write
   for (const FoundFile& file : files) {
     if (!events.Begin(file.path)) continue;
     const zip_uint64_t index = AddFile(archive, entries, sources, file, &unreadable);
-    if (index >= state.items.size()) state.items.resize(index + 1);
+    if (index >= state.items.size()) {
+      state.items.resize(index + 1);
+      state.bytes.resize(index + 1);
+    }
     state.items[index] = file.path;
+    state.bytes[index] = file.size;
     for (char c : file.entry_name) {
       if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
     }
   }
+  state.Weigh();
   // The crew starts reading the files when the write starts, after its first report, as a
   // writer without a crew would; a source opened before that is compressed where it is opened.
   state.after_first_report = [&sources] { sources.Start(); };

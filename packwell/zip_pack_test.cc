@@ -1,5 +1,5 @@
-// The pack writer on its own: files larger than its read buffer, and a file that goes away
-// between the folder walk and the write.
+// The pack writer on its own: files larger than its read buffer, a file that goes away
+// between the folder walk and the write, progress by bytes, and a stopped run.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,6 +76,65 @@ TEST(PackArchiveTest, AFileGoneBeforeTheWriteFailsAndKeepsTheArchive) {
   const std::vector<testing::StoredEntry> stored = ReadZip(dir / "out.zip");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].name, "old.txt");
+}
+
+// Records the progress reports and stops the run at the `stop_at`-th question (0: never).
+class Recorder : public TakeAll {
+ public:
+  explicit Recorder(int stop_at = 0) : stop_at_(stop_at) {}
+  void Progress(const RunProgress& progress) override {
+    reports.push_back({progress.item, progress.total_percent});
+  }
+  bool Cancelled() override { return stop_at_ > 0 && ++asked_ >= stop_at_; }
+  std::vector<std::pair<std::string, int>> reports;
+
+ private:
+  int stop_at_;
+  int asked_ = 0;
+};
+
+TEST(PackArchiveTest, TheRunPercentageFollowsTheBytes) {
+  ScratchFolder dir;
+  // The walk takes the names in order: one large file, then nine small ones.
+  WriteFile(dir / "src/a_large.txt", testing::TextLines(3 << 20));
+  for (int i = 1; i <= 9; ++i) WriteFile(dir / ("src/b" + std::to_string(i) + ".txt"), "small");
+  Recorder events;
+  ASSERT_EQ(PackArchive({dir / "out.zip", {dir / "src/*.*"}, true}, events), RunEnd::kDone);
+  ASSERT_FALSE(events.reports.empty());
+  bool after_large = false;
+  for (const auto& [item, percent] : events.reports) {
+    if (item != dir / "src/b1.txt") continue;
+    after_large = true;
+    EXPECT_GE(percent, 99);  // an equal share per file would say 10
+  }
+  EXPECT_TRUE(after_large);
+  EXPECT_EQ(events.reports.back().second, 100);
+  for (size_t i = 1; i < events.reports.size(); ++i) {
+    EXPECT_GE(events.reports[i].second, events.reports[i - 1].second);
+  }
+}
+
+TEST(PackArchiveTest, AStoppedRunLeavesNoWorkerAndNoTemporaryFile) {
+  ScratchFolder dir;
+  for (int i = 0; i < 40; ++i) {
+    WriteFile(dir / ("src/f" + std::to_string(100 + i) + ".txt"), testing::TextLines(200000));
+  }
+  WriteFile(dir / "src/large.txt", testing::TextLines(5 << 20));
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier archive" : "new archive");
+    ScratchFolder out;
+    if (earlier) testing::MakeZip(out / "out.zip", {{"old.txt", "old"}});
+    const std::vector<std::string> before = testing::FilesBelow(out.path());
+    const size_t threads = testing::ThreadCount();
+    Recorder events(5);
+    EXPECT_EQ(PackArchive({out / "out.zip", {dir / "src/*.*"}, true}, events),
+              RunEnd::kCancelled);
+    EXPECT_EQ(testing::ThreadCount(), threads);
+    EXPECT_EQ(testing::FilesBelow(out.path()), before);
+    if (earlier) {
+      EXPECT_EQ(ReadZip(out / "out.zip").size(), 1u);
+    }
+  }
 }
 
 }  // namespace

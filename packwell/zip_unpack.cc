@@ -1,15 +1,19 @@
 #include "packwell/zip_unpack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "packwell/ansi_text.h"
+#include "packwell/inflate_ahead.h"
 #include "packwell/zip_archive.h"
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/usable_cores.h"
 
 namespace qv::packwell {
 namespace {
@@ -45,7 +49,23 @@ struct Selected {
   int64_t size;
   time_t mtime;
   bool read_only;
+  // Set for a deflated entry small enough to be inflated whole by the crew: its stored size
+  // and CRC.
+  std::optional<std::pair<int64_t, uint32_t>> whole;
 };
+
+// A deflated, unencrypted entry whose sizes and CRC the directory gives, small enough to be
+// held whole.
+std::optional<std::pair<int64_t, uint32_t>> WholeEntry(const zip_stat_t& st) {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                                   ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  const zip_uint64_t limit = static_cast<zip_uint64_t>(InflateAhead::kWholeEntryLimit);
+  if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE ||
+      st.encryption_method != ZIP_EM_NONE || st.size > limit || st.comp_size > limit) {
+    return std::nullopt;
+  }
+  return std::make_pair(static_cast<int64_t>(st.comp_size), static_cast<uint32_t>(st.crc));
+}
 
 // Whether the entry's stored attributes mark it read-only: the DOS read-only bit, or for an
 // entry made on Unix a mode without the owner's write bit.
@@ -96,7 +116,7 @@ std::vector<Selected> Select(const UnpackJob& job, const ZipArchive& archive) {
     selected.push_back(Selected{index, job.target + relative,
                                 (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0,
                                 (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0,
-                                StoredReadOnly(archive.get(), index)});
+                                StoredReadOnly(archive.get(), index), WholeEntry(st)});
   }
   return selected;
 }
@@ -131,6 +151,62 @@ class EntryFile {
   zip_file_t* file_ = nullptr;
 };
 
+// The raw deflate data of an entry, or nothing when it cannot be read: the entry then goes
+// the streaming way, which meets the same fault at its turn and reports it as ever.
+std::optional<std::string> ReadRaw(const ZipArchive& archive, const Selected& s) {
+  zip_file_t* file = zip_fopen_index(archive.get(), s.index, ZIP_FL_COMPRESSED);
+  if (file == nullptr) return std::nullopt;
+  std::string raw(static_cast<size_t>(s.whole->first), '\0');
+  size_t got = 0;
+  while (got < raw.size()) {
+    const zip_int64_t n = zip_fread(file, raw.data() + got, raw.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  zip_fclose(file);
+  if (got != raw.size()) return std::nullopt;
+  return raw;
+}
+
+// Hands the entries after the current one to the crew while the bytes held stay within the
+// budget; the current entry is always handed over (nothing before it is held any more).
+class ReadAhead {
+ public:
+  ReadAhead(const ZipArchive& archive, const std::vector<Selected>& selected)
+      : archive_(archive), selected_(selected), crew_(platform::UsableCores()),
+        tickets_(selected.size()) {}
+
+  // The ticket of entry `k`, if the crew has it, after reading ahead as far as allowed.
+  std::optional<size_t> Reach(size_t k) {
+    while (next_ < selected_.size()) {
+      const Selected& s = selected_[next_];
+      if (s.whole) {
+        const int64_t need = s.whole->first + s.size;
+        if (next_ > k && crew_.held() + need > kBudget) break;
+        if (std::optional<std::string> raw = ReadRaw(archive_, s)) {
+          tickets_[next_] = crew_.Submit(std::move(*raw), s.size, s.whole->second);
+        }
+      }
+      ++next_;
+    }
+    return tickets_[k];
+  }
+  InflateAhead& crew() { return crew_; }
+  // Frees what the crew holds for entry `k` (an entry that is skipped, or written).
+  void Drop(size_t k) {
+    if (tickets_[k]) crew_.Release(*tickets_[k]);
+    tickets_[k].reset();
+  }
+
+ private:
+  static constexpr int64_t kBudget = int64_t{16} << 20;
+  const ZipArchive& archive_;
+  const std::vector<Selected>& selected_;
+  InflateAhead crew_;
+  std::vector<std::optional<size_t>> tickets_;
+  size_t next_ = 0;
+};
+
 int Percent(int64_t part, int64_t whole) {
   if (whole <= 0) return 100;
   return static_cast<int>(part * 100 / whole);
@@ -145,12 +221,17 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
   for (const Selected& s : selected) total += s.size;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::string made_folder = job.target;  // the last folder known to exist
-  for (const Selected& s : selected) {
+  ReadAhead ahead(archive, selected);  // its crew is joined whichever way the run ends
+  for (size_t k = 0; k < selected.size(); ++k) {
+    const Selected& s = selected[k];
     if (events.Cancelled()) return RunEnd::kCancelled;
     if (!events.Begin(s.output)) {
+      ahead.Drop(k);
       done += s.size;
       continue;
     }
+    // Reads ahead only once an entry is wanted: a run that only lists names reads no data.
+    const std::optional<size_t> ticket = ahead.Reach(k);
     const std::string folder = platform::ParentPath(s.output);
     if (folder != made_folder) {
       if (!platform::DirectoryExists(folder) && !platform::CreateDirectories(folder)) {
@@ -164,6 +245,7 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
       const ExistingFile answer = events.FileExists(s.output);
       if (answer == ExistingFile::kCancel) return RunEnd::kCancelled;
       if (answer == ExistingFile::kSkip) {
+        ahead.Drop(k);
         done += s.size;
         continue;
       }
@@ -177,15 +259,34 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
       writer = std::make_unique<platform::FileWriter>(s.output,
                                                       platform::FileWriter::Target::kNewFile);
     }
-    EntryFile entry(archive, s.index, s.output);
+    const InflateAhead::Result* inflated = ticket ? &ahead.crew().Wait(*ticket) : nullptr;
+    if (inflated != nullptr && !inflated->good) {
+      // Damaged data: the streaming read meets the fault and reports it as it always has.
+      ahead.Drop(k);
+      inflated = nullptr;
+    }
+    std::optional<EntryFile> entry;
+    if (inflated == nullptr) entry.emplace(archive, s.index, s.output);
     int64_t written = 0;
     events.Progress(RunProgress{s.output, 0, Percent(done, total)});
-    while (size_t n = entry.Read(buffer.get(), kChunk)) {
-      writer->Write(buffer.get(), n);
+    // The same pieces, progress reports and questions whether the data was inflated by the
+    // crew or is read here.
+    while (true) {
+      size_t n;
+      const char* piece = buffer.get();
+      if (inflated != nullptr) {
+        n = static_cast<size_t>(std::min<int64_t>(s.size - written, kChunk));
+        piece = inflated->data.get() + written;
+      } else {
+        n = entry->Read(buffer.get(), kChunk);
+      }
+      if (n == 0) break;
+      writer->Write(piece, n);
       written += static_cast<int64_t>(n);
       events.Progress(RunProgress{s.output, Percent(written, s.size), Percent(done + written, total)});
       if (events.Cancelled()) return RunEnd::kCancelled;
     }
+    ahead.Drop(k);
     // Set on the open file: a rename keeps it, and no second path lookup is needed.
     if (s.mtime != 0) writer->SetModificationTime(s.mtime);
     writer->Commit();

@@ -1,7 +1,8 @@
-// The unpack reader on its own: what it does with output files that exist already, and
-// archives larger than its read buffer.
+// The unpack reader on its own: what it does with output files that exist already, archives
+// larger than its read buffer, damaged deflated data, and a stopped run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "packwell/test_support.h"
 #include "packwell/zip_unpack.h"
@@ -84,6 +85,67 @@ TEST(UnpackArchiveTest, EntriesBeyondTheReadBufferComeOutWhole) {
     EXPECT_TRUE(ReadFile(target / "noise") == noise);
     EXPECT_TRUE(ReadFile(target / "text") == text);
     EXPECT_EQ(ReadFile(target / "small2"), "2");
+  }
+}
+
+TEST(UnpackArchiveTest, DamagedDeflatedDataFailsAndLeavesNothing) {
+  const std::string text = testing::TextLines(300000);
+  ScratchFolder dir;
+  MakeZip(dir / "in.zip", {{"a.txt", text}, {"b.txt", "b"}});
+  std::string bytes = ReadFile(dir / "in.zip");
+  // The data of the first entry starts after its 30-byte local header, name and extra field.
+  const size_t data = 30 + 5 + (static_cast<unsigned char>(bytes[28]) |
+                                static_cast<unsigned char>(bytes[29]) << 8);
+  for (size_t at : {data + 2, data + 400, data + 4000}) {
+    SCOPED_TRACE(at);
+    std::string damaged = bytes;
+    for (size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+    WriteFile(dir / "damaged.zip", damaged);
+    ScratchFolder target;
+    WriteFile(target / "a.txt", "existing");
+    FixedAnswer events(ExistingFile::kOverwrite);
+    EXPECT_THROW(UnpackArchive({dir / "damaged.zip", target.path() + "/", std::nullopt}, events),
+                 ZipError);
+    EXPECT_EQ(ReadFile(target / "a.txt"), "existing");
+    EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
+  }
+}
+
+// Stops the run at the `stop_at`-th question.
+class StopAt : public FixedAnswer {
+ public:
+  explicit StopAt(int stop_at) : FixedAnswer(ExistingFile::kOverwrite), stop_at_(stop_at) {}
+  bool Cancelled() override { return ++asked_ >= stop_at_; }
+
+ private:
+  int stop_at_;
+  int asked_ = 0;
+};
+
+TEST(UnpackArchiveTest, AStoppedRunLeavesNoWorkerAndNoHalfFile) {
+  ScratchFolder dir;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 40; ++i) {
+    entries.emplace_back("f" + std::to_string(100 + i), testing::TextLines(200000 + i));
+  }
+  entries.emplace_back("large", testing::TextLines(5 << 20));
+  MakeZip(dir / "in.zip", entries);
+  // Two questions per small entry (before it and after its one piece): 85 stops inside "large".
+  for (const int stop_at : {3, 85}) {
+    SCOPED_TRACE(stop_at);
+    ScratchFolder target;
+    const size_t threads = testing::ThreadCount();
+    StopAt events(stop_at);
+    EXPECT_EQ(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
+              RunEnd::kCancelled);
+    EXPECT_EQ(testing::ThreadCount(), threads);
+    // The files written so far are whole; the one being written when the run stopped is gone.
+    for (const std::string& name : FilesBelow(target.path())) {
+      const auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [&](const auto& e) { return e.first == name; });
+      ASSERT_NE(entry, entries.end()) << name;
+      EXPECT_TRUE(ReadFile(target / name) == entry->second) << name;
+    }
   }
 }
 

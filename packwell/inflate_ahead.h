@@ -1,0 +1,73 @@
+// Inflates and checks the entries of an unpack on a crew of worker threads while the reader
+// goes on reading and writing in archive order. The reader hands over each entry's raw deflate
+// data with the size and CRC-32 the archive gives, and takes the results back in the same
+// order; it keeps the bytes held under its budget by looking at held() before it reads ahead.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "packwell/worker_crew.h"
+
+namespace qv::packwell {
+
+class InflateAhead {
+ public:
+  // The largest entry inflated whole in memory; larger ones stream through the reader.
+  static constexpr int64_t kWholeEntryLimit = int64_t{4} << 20;
+
+  // The inflated data, or false when the raw data does not inflate to the stated size and CRC.
+  struct Result {
+    bool good = false;
+    std::unique_ptr<char[]> data;
+  };
+
+  explicit InflateAhead(int workers);
+  // Stops the workers and joins them.
+  ~InflateAhead();
+  InflateAhead(const InflateAhead&) = delete;
+  InflateAhead& operator=(const InflateAhead&) = delete;
+
+  // Hands over an entry; returns its ticket. The first call starts the workers.
+  size_t Submit(std::string raw, int64_t size, uint32_t crc);
+  // The bytes of the entries handed over and not yet released (raw and inflated).
+  int64_t held();
+  // The entry's result; waits for its worker, or inflates it on the calling thread when no
+  // worker has taken it yet. Valid until Release.
+  const Result& Wait(size_t ticket);
+  // Frees what the entry holds, whether or not a worker is done with it.
+  void Release(size_t ticket);
+
+ private:
+  enum class State { kWaiting, kTaken, kDone };
+  struct Job {
+    std::string raw;
+    int64_t size = 0;
+    uint32_t crc = 0;
+    int64_t held = 0;
+    State state = State::kWaiting;
+    bool released = false;  // possibly before a worker is done with it
+    Result result;
+  };
+  class Inflater;
+
+  void Work();
+  void InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
+                    std::unique_lock<std::mutex>& lock);
+
+  const int workers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;  // by ticket; a deque keeps references valid as it grows
+  size_t next_ = 0;       // the first ticket no worker has looked at
+  int64_t held_ = 0;
+  bool stopping_ = false;
+  std::unique_ptr<Inflater> own_inflater_;  // for jobs the caller inflates itself
+  WorkerCrew crew_;
+};
+
+}  // namespace qv::packwell
