@@ -191,5 +191,10 @@ run_corpus() {
 }
 
 echo "cores usable: $(nproc); $(uname -sr)"
+# What qvhost holds with next to no work (its libraries), to read the peaks above against.
+rm -rf "$OUT" && mkdir -p "$OUT/idle"
+echo idle >"$OUT/idle/a.txt"
+measure idle "$QVHOST" pack-project --hidden --header-file "$WORK/header.bin" "$OUT/idle" "$OUT/idle.gc"
+echo "qvhost packing one small file peaks at $(peak idle) MB"
 run_corpus generated "$GEN"
 run_corpus real "$REAL"

@@ -1,6 +1,7 @@
 #include "packwell/deflate_ahead.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,20 +11,90 @@
 
 namespace qv::packwell {
 
+namespace {
 constexpr int kDeflateLevel = 6;
 
-// One libdeflate compressor, kept by a worker for all the files it compresses.
+constexpr int64_t kWindow = 32768;  // the history a deflate stream may refer back to
+}  // namespace
+
+// The compressors a worker keeps for all the files it compresses: libdeflate for whole files,
+// zlib for pieces (libdeflate always ends its stream).
 class DeflateAhead::Compressor {
  public:
   Compressor() : compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {
     if (compressor_ == nullptr) throw std::bad_alloc();
   }
-  ~Compressor() { libdeflate_free_compressor(compressor_); }
+  ~Compressor() {
+    libdeflate_free_compressor(compressor_);
+    if (stream_ready_) deflateEnd(&stream_);
+  }
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
 
+  void Run(const Slot& slot, Result& result) {
+    if (slot.offset < 0) {
+      RunWhole(slot.path, result);
+    } else {
+      RunPiece(slot, result);
+    }
+  }
+
+ private:
+  // Reads the piece with the window before it and deflates it, as a continuation of the
+  // pieces before it.
+  void RunPiece(const Slot& slot, Result& result) {
+    const int64_t history = std::min(slot.offset, kWindow);
+    const size_t wanted = static_cast<size_t>(history + slot.size_hint);
+    std::unique_ptr<unsigned char[]> input(new unsigned char[wanted]);
+    size_t got = 0;
+    try {
+      platform::FileReader reader(slot.path);
+      try {
+        while (got < wanted) {
+          const size_t n = reader.ReadAt(slot.offset - history + static_cast<int64_t>(got),
+                                         reinterpret_cast<char*>(input.get()) + got,
+                                         wanted - got);
+          if (n == 0) break;  // the file shrank since the walk
+          got += n;
+        }
+      } catch (const platform::OsError& e) {
+        result.read_error = e.code() != 0 ? e.code() : EIO;
+        return;
+      }
+    } catch (const platform::OsError& e) {
+      result.open_error = e.code() != 0 ? e.code() : EIO;
+      return;
+    }
+    const size_t dictionary = std::min(got, static_cast<size_t>(history));
+    const size_t length = got - dictionary;
+    if (!stream_ready_) {
+      if (deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::bad_alloc();
+      }
+      stream_ready_ = true;
+    } else if (deflateReset(&stream_) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    if (dictionary > 0 &&
+        deflateSetDictionary(&stream_, input.get(), static_cast<uInt>(dictionary)) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    // Room for the data, a flush marker and the end of the stream.
+    const size_t room = deflateBound(&stream_, static_cast<uLong>(length)) + 64;
+    std::unique_ptr<unsigned char[]> output(new unsigned char[room]);
+    stream_.next_in = input.get() + dictionary;
+    stream_.avail_in = static_cast<uInt>(length);
+    stream_.next_out = output.get();
+    stream_.avail_out = static_cast<uInt>(room);
+    const int status = deflate(&stream_, slot.last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (stream_.avail_in != 0 || (slot.last ? status != Z_STREAM_END : status != Z_OK)) {
+      throw std::bad_alloc();  // cannot happen within the room given
+    }
+    Keep(input.get() + dictionary, length, output.get(), room - stream_.avail_out, result);
+  }
+
   // Reads the whole file and compresses it into `result`.
-  void Run(const std::string& path, Result& result) {
+  void RunWhole(const std::string& path, Result& result) {
     std::unique_ptr<unsigned char[]> input;
     size_t length = 0;
     try {
@@ -52,17 +123,23 @@ class DeflateAhead::Compressor {
     const size_t compressed =
         libdeflate_deflate_compress(compressor_, input.get(), length, output.get(), bound);
     if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
-    result.size = static_cast<int64_t>(length);
-    result.crc = libdeflate_crc32(0, input.get(), length);
-    result.compressed_size = static_cast<int64_t>(compressed);
-    // Keep only the bytes used: the results waiting for the writer count against the budget.
-    input.reset();
-    result.data.reset(new unsigned char[compressed]);
-    std::copy(output.get(), output.get() + compressed, result.data.get());
+    Keep(input.get(), length, output.get(), compressed, result);
   }
 
- private:
+  // Fills `result`, keeping only the bytes used: the results waiting for the writer count
+  // against the budget.
+  static void Keep(const unsigned char* input, size_t length, const unsigned char* output,
+                   size_t compressed, Result& result) {
+    result.size = static_cast<int64_t>(length);
+    result.crc = libdeflate_crc32(0, input, length);
+    result.compressed_size = static_cast<int64_t>(compressed);
+    result.data.reset(new unsigned char[compressed > 0 ? compressed : 1]);
+    std::copy(output, output + compressed, result.data.get());
+  }
+
   libdeflate_compressor* compressor_;
+  z_stream stream_{};
+  bool stream_ready_ = false;
 };
 
 DeflateAhead::DeflateAhead(int64_t budget) : budget_(budget) {}
@@ -81,6 +158,23 @@ size_t DeflateAhead::Add(std::string path, int64_t size) {
   slot.path = std::move(path);
   slot.size_hint = size;
   return slots_.size() - 1;
+}
+
+size_t DeflateAhead::PieceCount(int64_t size) {
+  return size <= 0 ? 1 : static_cast<size_t>((size + kPiece - 1) / kPiece);
+}
+
+size_t DeflateAhead::AddPieces(const std::string& path, int64_t size) {
+  const size_t first = slots_.size();
+  const size_t count = PieceCount(size);
+  for (size_t i = 0; i < count; ++i) {
+    Slot& slot = slots_.emplace_back();
+    slot.path = path;
+    slot.offset = static_cast<int64_t>(i) * kPiece;
+    slot.size_hint = std::min(kPiece, size - slot.offset);
+    slot.last = i + 1 == count;
+  }
+  return first;
 }
 
 void DeflateAhead::Start(const std::vector<size_t>& order, int workers) {
@@ -131,7 +225,7 @@ void DeflateAhead::CompressTaken(Slot& slot, std::unique_ptr<Compressor>& compre
   lock.unlock();
   try {
     if (!compressor) compressor = std::make_unique<Compressor>();
-    compressor->Run(slot.path, slot.result);
+    compressor->Run(slot, slot.result);
   } catch (const std::bad_alloc&) {
     slot.result.read_error = ENOMEM;
   }

@@ -1,8 +1,10 @@
 // Compresses the files of a pack on a crew of worker threads, ahead of the archive writer that
 // takes the results one by one in the order the archive is written. The bytes held (files
 // being compressed and results not yet taken) stay under a budget, so the memory of a pack
-// does not grow with the size of the folder; files larger than kWholeFileLimit are left to
-// the writer's own streaming compressor.
+// does not grow with the size of the folder. A file up to kWholeFileLimit is deflated whole;
+// a larger one in pieces of kPiece bytes, each a run of deflate blocks that continues the
+// previous one (it is compressed with the 32 KiB before it as its dictionary and ends on a
+// byte boundary), so that the pieces laid end to end are one deflate stream.
 #pragma once
 
 #include <condition_variable>
@@ -20,8 +22,10 @@ class DeflateAhead {
  public:
   // The largest file compressed whole in memory.
   static constexpr int64_t kWholeFileLimit = int64_t{4} << 20;
+  static constexpr int64_t kPiece = int64_t{1} << 20;
 
-  // A file's raw deflate data with its size and CRC-32, or the OS error that stopped it.
+  // A file's (or piece's) raw deflate data with its size and CRC-32, or the OS error that
+  // stopped it.
   struct Result {
     int open_error = 0;  // set when the file could not be opened
     int read_error = 0;  // set when it could not be read
@@ -39,6 +43,10 @@ class DeflateAhead {
 
   // Registers a file (ANSI path, size the folder walk found) before Start; returns its slot.
   size_t Add(std::string path, int64_t size);
+  // Registers the pieces of a file larger than kWholeFileLimit as PieceCount(size) slots in a
+  // row; returns the first. The last piece ends the deflate stream.
+  size_t AddPieces(const std::string& path, int64_t size);
+  static size_t PieceCount(int64_t size);
   // Sets the order in which the slots are compressed (each slot once) and the number of
   // worker threads. The workers start at the first Wait, so that no file is read before the
   // writer asks for one.
@@ -54,7 +62,9 @@ class DeflateAhead {
   enum class State { kWaiting, kTaken, kDone };
   struct Slot {
     std::string path;
-    int64_t size_hint = 0;
+    int64_t size_hint = 0;  // the bytes to compress
+    int64_t offset = -1;    // where a piece starts; -1 for a whole file
+    bool last = false;      // the last piece of its file
     State state = State::kWaiting;
     int64_t reserved = 0;
     Result result;

@@ -1,10 +1,12 @@
 // The crew that deflates the files of a pack: results in any order the writer asks for them,
-// under any budget, and unreadable files reported instead of failing the crew.
+// under any budget, the pieces of a large file as one stream, and unreadable files reported
+// instead of failing the crew.
 #include "packwell/deflate_ahead.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,33 @@ TEST(DeflateAheadTest, ResultsComeInAnyOrderUnderAnyBudget) {
       crew.Release(slot);
     }
   }
+}
+
+TEST(DeflateAheadTest, PiecesOfALargeFileFormOneStream) {
+  ScratchFolder dir;
+  const std::string text = testing::TextLines(DeflateAhead::kPiece * 5 / 2);
+  WriteFile(dir / "large", text);
+  DeflateAhead crew(1);
+  const size_t first = crew.AddPieces(dir / "large", static_cast<int64_t>(text.size()));
+  const size_t count = DeflateAhead::PieceCount(static_cast<int64_t>(text.size()));
+  ASSERT_EQ(count, 3u);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < count; ++i) order.push_back(first + i);
+  crew.Start(order, 2);
+  DeflateAhead::Result whole;
+  std::string stream;
+  for (size_t slot : order) {
+    const DeflateAhead::Result& piece = crew.Wait(slot);
+    ASSERT_EQ(piece.open_error, 0);
+    stream.append(reinterpret_cast<const char*>(piece.data.get()),
+                  static_cast<size_t>(piece.compressed_size));
+    whole.size += piece.size;
+    crew.Release(slot);
+  }
+  whole.compressed_size = static_cast<int64_t>(stream.size());
+  whole.data.reset(new unsigned char[stream.size()]);
+  std::copy(stream.begin(), stream.end(), whole.data.get());
+  EXPECT_TRUE(Inflate(whole) == text);
 }
 
 TEST(DeflateAheadTest, AnUnreadableFileIsReportedAndTheRestGoOn) {

@@ -110,37 +110,45 @@ class EntryIndex {
   std::set<zip_uint64_t> replaced_;
 };
 
-// Where the data of the run's new entries comes from: files that fit in memory are deflated by
-// a crew of worker threads ahead of the write; larger ones, empty ones and store-only ones
-// are read while the archive is written, as plain files.
+// Where the data of the run's new entries comes from: files are deflated by a crew of worker
+// threads ahead of the write (whole, or in pieces when large); empty and store-only files are
+// read while the archive is written, as plain files.
 class EntrySources {
  public:
   zip_source_t* Make(const FoundFile& file, bool store, std::string* unreadable) {
-    if (store || file.size <= 0 || file.size > DeflateAhead::kWholeFileLimit) {
+    if (store || file.size <= 0) {
       return PackFileSource(file.path, file.size, file.modified, unreadable);
     }
-    last_slot_ = crew_.Add(file.path, file.size);
-    return DeflatedFileSource(crew_, *last_slot_, file.path, file.size, file.modified,
+    if (file.size > DeflateAhead::kWholeFileLimit) {
+      const size_t first = crew_.AddPieces(file.path, file.size);
+      last_slots_.clear();
+      for (size_t i = 0; i < DeflateAhead::PieceCount(file.size); ++i) {
+        last_slots_.push_back(first + i);
+      }
+      return PiecedFileSource(crew_, first, file.path, file.size, file.modified, unreadable);
+    }
+    last_slots_ = {crew_.Add(file.path, file.size)};
+    return DeflatedFileSource(crew_, last_slots_.front(), file.path, file.size, file.modified,
                               unreadable);
   }
   // The source made last now fills the entry at `index`.
   void Placed(zip_uint64_t index) {
-    if (last_slot_) slot_of_entry_[index] = *last_slot_;
-    else slot_of_entry_.erase(index);
-    last_slot_.reset();
+    slots_of_entry_[index] = std::move(last_slots_);
+    last_slots_.clear();
   }
-  // Starts the crew on the entries in the order the archive writes them (by index).
+  // Sets the crew to the entries in the order the archive writes them (by index).
   void Start() {
     std::vector<size_t> order;
-    order.reserve(slot_of_entry_.size());
-    for (const auto& [index, slot] : slot_of_entry_) order.push_back(slot);
+    for (const auto& [index, slots] : slots_of_entry_) {
+      order.insert(order.end(), slots.begin(), slots.end());
+    }
     crew_.Start(order, platform::UsableCores());
   }
 
  private:
   DeflateAhead crew_;
-  std::optional<size_t> last_slot_;
-  std::map<zip_uint64_t, size_t> slot_of_entry_;
+  std::vector<size_t> last_slots_;
+  std::map<zip_uint64_t, std::vector<size_t>> slots_of_entry_;
 };
 
 zip_uint64_t AddFile(ZipArchive& archive, EntryIndex& entries, EntrySources& sources,

@@ -1,5 +1,7 @@
 #include "packwell/zip_read_source.h"
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -268,6 +270,148 @@ class DeflatedSource {
   zip_error_t error_;
 };
 
+// Serves a file larger than the crew deflates whole, piece by piece as the crew finishes them,
+// as one stream of raw deflate data. Its CRC and compressed size are known, and reported, once
+// libzip has read it all.
+class PiecedSource {
+ public:
+  PiecedSource(DeflateAhead& crew, size_t first, std::string_view path, int64_t size,
+               int64_t modified, std::string* unreadable)
+      : crew_(crew), first_(first), count_(DeflateAhead::PieceCount(size)), path_(path),
+        size_(size), modified_(modified), unreadable_(unreadable) {
+    zip_error_init(&error_);
+  }
+  ~PiecedSource() { zip_error_fini(&error_); }
+  PiecedSource(const PiecedSource&) = delete;
+  PiecedSource& operator=(const PiecedSource&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<PiecedSource*>(self)->Handle(data, length, cmd);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        piece_ = 0;
+        position_ = 0;
+        crc_ = crc32(0, nullptr, 0);
+        read_size_ = 0;
+        read_compressed_ = 0;
+        complete_ = false;
+        if (!Take(true)) return -1;
+        return 0;
+      case ZIP_SOURCE_READ:
+        return Read(static_cast<unsigned char*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        if (current_ != nullptr) crew_.Release(first_ + piece_);
+        current_ = nullptr;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->mtime = static_cast<time_t>(modified_);
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_SIZE |
+                     ZIP_STAT_COMP_METHOD;
+        if (!crew_.started()) {
+          // As a plain file until the archive is written.
+          st->size = static_cast<zip_uint64_t>(size_);
+          st->comp_size = st->size;
+          st->comp_method = ZIP_CM_STORE;
+          st->valid |= ZIP_STAT_COMP_SIZE;
+          return sizeof(zip_stat_t);
+        }
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->size = static_cast<zip_uint64_t>(complete_ ? read_size_ : size_);
+        if (complete_) {
+          st->comp_size = static_cast<zip_uint64_t>(read_compressed_);
+          st->crc = static_cast<zip_uint32_t>(crc_);
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+        }
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  // Waits for the current piece; false (with the error set) when its file failed.
+  bool Take(bool at_open) {
+    const DeflateAhead::Result& result = crew_.Wait(first_ + piece_);
+    if (result.open_error != 0 || result.read_error != 0) {
+      const bool unopened = result.open_error != 0;
+      zip_error_set(&error_, at_open && unopened ? ZIP_ER_OPEN : ZIP_ER_READ,
+                    unopened ? result.open_error : result.read_error);
+      if (at_open && unopened && unreadable_ != nullptr && unreadable_->empty()) {
+        *unreadable_ = path_;
+      }
+      crew_.Release(first_ + piece_);
+      current_ = nullptr;
+      return false;
+    }
+    current_ = &result;
+    position_ = 0;
+    return true;
+  }
+
+  zip_int64_t Read(unsigned char* out, zip_uint64_t length) {
+    zip_int64_t copied = 0;
+    while (length > 0 && current_ != nullptr) {
+      const int64_t left = current_->compressed_size - position_;
+      if (left == 0) {
+        // The piece is used up: count it and go on to the next.
+        crc_ = crc32_combine(crc_, current_->crc, static_cast<z_off_t>(current_->size));
+        read_size_ += current_->size;
+        read_compressed_ += current_->compressed_size;
+        crew_.Release(first_ + piece_);
+        current_ = nullptr;
+        if (++piece_ == count_) {
+          complete_ = true;
+          break;
+        }
+        if (!Take(false)) return -1;
+        continue;
+      }
+      const size_t n = static_cast<size_t>(
+          length < static_cast<zip_uint64_t>(left) ? static_cast<int64_t>(length) : left);
+      std::memcpy(out, current_->data.get() + position_, n);
+      out += n;
+      length -= n;
+      position_ += static_cast<int64_t>(n);
+      copied += static_cast<zip_int64_t>(n);
+    }
+    return copied;
+  }
+
+  DeflateAhead& crew_;
+  size_t first_;
+  size_t count_;
+  std::string path_;
+  int64_t size_;
+  int64_t modified_;
+  std::string* unreadable_;
+  size_t piece_ = 0;
+  const DeflateAhead::Result* current_ = nullptr;  // the piece being read
+  int64_t position_ = 0;                           // in the current piece
+  uLong crc_ = 0;
+  int64_t read_size_ = 0;
+  int64_t read_compressed_ = 0;
+  bool complete_ = false;
+  zip_error_t error_;
+};
+
 }  // namespace
 
 namespace {
@@ -303,6 +447,12 @@ zip_source_t* DeflatedFileSource(DeflateAhead& crew, size_t slot, std::string_vi
                                  int64_t size, int64_t modified, std::string* unreadable) {
   return MakeSource(
       std::make_unique<DeflatedSource>(crew, slot, path, size, modified, unreadable), path);
+}
+
+zip_source_t* PiecedFileSource(DeflateAhead& crew, size_t first, std::string_view path,
+                               int64_t size, int64_t modified, std::string* unreadable) {
+  return MakeSource(
+      std::make_unique<PiecedSource>(crew, first, path, size, modified, unreadable), path);
 }
 
 }  // namespace qv::packwell

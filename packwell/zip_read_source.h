@@ -34,4 +34,9 @@ zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modifi
 zip_source_t* DeflatedFileSource(DeflateAhead& crew, size_t slot, std::string_view path,
                                  int64_t size, int64_t modified, std::string* unreadable);
 
+// The same for a file that `crew` compresses in pieces (slots `first` on): libzip copies the
+// pieces as one deflate stream and learns its CRC and compressed size at the end.
+zip_source_t* PiecedFileSource(DeflateAhead& crew, size_t first, std::string_view path,
+                               int64_t size, int64_t modified, std::string* unreadable);
+
 }  // namespace qv::packwell
