@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 #include "platform/file_stream.h"
 
@@ -235,7 +236,15 @@ void DeflateAhead::CompressTaken(Slot& slot, std::unique_ptr<Compressor>& compre
 }
 
 const DeflateAhead::Result& DeflateAhead::Wait(size_t index) {
-  if (workers_ > 0 && !crew_.running()) crew_.Start(workers_, [this] { Work(); });
+  if (workers_ > 0 && !crew_.running()) {
+    // Called from inside libzip: nothing may be thrown from here. Without threads, the slots
+    // are compressed here, one by one.
+    try {
+      crew_.Start(workers_, [this] { Work(); });
+    } catch (const std::system_error&) {
+      workers_ = 0;
+    }
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& slot = slots_[index];
   if (slot.state == State::kWaiting) {

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <new>
+#include <system_error>
 
 namespace qv::packwell {
 
@@ -56,7 +57,13 @@ size_t InflateAhead::Submit(std::string raw, int64_t size, uint32_t crc) {
     held_ += job.held;
   }
   changed_.notify_all();
-  if (!crew_.running() && workers_ > 0) crew_.Start(workers_, [this] { Work(); });
+  if (!crew_.running() && workers_ > 0) {
+    try {
+      crew_.Start(workers_, [this] { Work(); });
+    } catch (const std::system_error&) {
+      workers_ = 0;  // the reader inflates each entry itself
+    }
+  }
   return ticket;
 }
 

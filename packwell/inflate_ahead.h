@@ -59,7 +59,7 @@ class InflateAhead {
   void InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
                     std::unique_lock<std::mutex>& lock);
 
-  const int workers_;
+  int workers_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;  // by ticket; a deque keeps references valid as it grows
