@@ -17,29 +17,47 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
+// What the function sources here share: the error they report, the C callback through which
+// libzip calls them, and the commands every one of them answers alike.
+template <typename Source>
+class FunctionSource {
+ public:
+  FunctionSource() { zip_error_init(&error_); }
+  ~FunctionSource() { zip_error_fini(&error_); }
+  FunctionSource(const FunctionSource&) = delete;
+  FunctionSource& operator=(const FunctionSource&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    auto* source = static_cast<Source*>(self);
+    switch (cmd) {
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete source;
+        return 0;
+      default:
+        return source->Handle(data, length, cmd);
+    }
+  }
+
+ protected:
+  zip_error_t error_;
+};
+
 // Reads a file through one buffer. An archive source opens its file at once and keeps it
 // open; a pack source opens its file only while libzip reads it (a pack adds thousands of
 // files before writing any) and reports the size and time the folder walk found.
-class BufferedSource {
+class BufferedSource : public FunctionSource<BufferedSource> {
  public:
   explicit BufferedSource(std::string_view path)
       : path_(path), buffer_(new char[kBufferSize]), capacity_(kBufferSize) {
-    zip_error_init(&error_);
     reader_.emplace(path);
   }
   BufferedSource(std::string_view path, int64_t size, int64_t modified, std::string* unreadable)
-      : path_(path), known_(Known{size, modified}), unreadable_(unreadable) {
-    zip_error_init(&error_);
-  }
-  ~BufferedSource() { zip_error_fini(&error_); }
-  BufferedSource(const BufferedSource&) = delete;
-  BufferedSource& operator=(const BufferedSource&) = delete;
-
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    return static_cast<BufferedSource*>(self)->Handle(data, length, cmd);
-  }
+      : path_(path), known_(Known{size, modified}), unreadable_(unreadable) {}
 
  private:
+  friend class FunctionSource<BufferedSource>;
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_OPEN:
@@ -66,8 +84,6 @@ class BufferedSource {
                      ZIP_STAT_ENCRYPTION_METHOD;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
       case ZIP_SOURCE_SEEK: {
         if (!reader_) {
           zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
@@ -82,9 +98,6 @@ class BufferedSource {
       }
       case ZIP_SOURCE_TELL:
         return position_;
-      case ZIP_SOURCE_FREE:
-        delete this;
-        return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK,
@@ -165,7 +178,6 @@ class BufferedSource {
   std::optional<platform::FileReader> reader_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
-  zip_error_t error_;
   int64_t position_ = 0;
   int64_t start_ = 0;   // file offset of the buffer's first byte
   int64_t filled_ = 0;  // bytes of the buffer that hold file data
@@ -174,23 +186,15 @@ class BufferedSource {
 // Serves a file that a DeflateAhead crew compressed: libzip sees raw deflate data with its
 // CRC and both sizes and copies it into the archive as it is. A file that could not be read
 // fails at the open, as a plain pack source does.
-class DeflatedSource {
+class DeflatedSource : public FunctionSource<DeflatedSource> {
  public:
   DeflatedSource(DeflateAhead& crew, size_t slot, std::string_view path, int64_t size,
                  int64_t modified, std::string* unreadable)
       : crew_(crew), slot_(slot), path_(path), size_(size), modified_(modified),
-        unreadable_(unreadable) {
-    zip_error_init(&error_);
-  }
-  ~DeflatedSource() { zip_error_fini(&error_); }
-  DeflatedSource(const DeflatedSource&) = delete;
-  DeflatedSource& operator=(const DeflatedSource&) = delete;
-
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    return static_cast<DeflatedSource*>(self)->Handle(data, length, cmd);
-  }
+        unreadable_(unreadable) {}
 
  private:
+  friend class FunctionSource<DeflatedSource>;
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_OPEN: {
@@ -244,11 +248,6 @@ class DeflatedSource {
         st->valid |= ZIP_STAT_CRC;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
-      case ZIP_SOURCE_FREE:
-        delete this;
-        return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
@@ -267,29 +266,20 @@ class DeflatedSource {
   std::string* unreadable_;
   const DeflateAhead::Result* result_ = nullptr;  // set while open
   int64_t position_ = 0;
-  zip_error_t error_;
 };
 
 // Serves a file larger than the crew deflates whole, piece by piece as the crew finishes them,
 // as one stream of raw deflate data. Its CRC and compressed size are known, and reported, once
 // libzip has read it all.
-class PiecedSource {
+class PiecedSource : public FunctionSource<PiecedSource> {
  public:
   PiecedSource(DeflateAhead& crew, size_t first, std::string_view path, int64_t size,
                int64_t modified, std::string* unreadable)
       : crew_(crew), first_(first), count_(DeflateAhead::PieceCount(size)), path_(path),
-        size_(size), modified_(modified), unreadable_(unreadable) {
-    zip_error_init(&error_);
-  }
-  ~PiecedSource() { zip_error_fini(&error_); }
-  PiecedSource(const PiecedSource&) = delete;
-  PiecedSource& operator=(const PiecedSource&) = delete;
-
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    return static_cast<PiecedSource*>(self)->Handle(data, length, cmd);
-  }
+        size_(size), modified_(modified), unreadable_(unreadable) {}
 
  private:
+  friend class FunctionSource<PiecedSource>;
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_OPEN:
@@ -332,11 +322,6 @@ class PiecedSource {
         }
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
-      case ZIP_SOURCE_FREE:
-        delete this;
-        return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
@@ -409,7 +394,6 @@ class PiecedSource {
   int64_t read_size_ = 0;
   int64_t read_compressed_ = 0;
   bool complete_ = false;
-  zip_error_t error_;
 };
 
 }  // namespace
