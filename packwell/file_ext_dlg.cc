@@ -20,6 +20,8 @@ TDlg::TDlg(platform::ui::Service& ui, uint32_t owner)
   namespace l = tdlg_layout;
   platform::ui::Window& w = *window_;
   ApplyFormLook(w, owner, l::kLook);
+  w.Set("", "BorderStyle", "bsDialog");
+  w.Set("", "Position", "poScreenCenter");
   for (const l::Control& c : l::kControls) {
     PlaceControl(w, c.name, c.rect);
     if (!c.caption.empty()) w.Set(c.name, "Caption", Ansi(c.caption));

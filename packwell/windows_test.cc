@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "packwell/file_ext_dlg.h"
 #include "packwell/file_progress.h"
+#include "packwell/tdlg_layout.h"
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
 #include "platform/ui_gtk.h"
@@ -91,6 +93,88 @@ TEST_F(PackwellWindowsTest, TheCompactLayoutRunsItsJobInsideItsModalLoop) {
   EXPECT_EQ(s.controls.at("Label1"), "") << "hidden in the compact layout";
   EXPECT_EQ(s.controls.at("Gauge1"), "");
   EXPECT_NE(s.controls.at("Gauge2"), "");
+}
+
+// The overwrite question drawn as its own form and answered as a user would: clicks on its
+// check box and buttons, Escape, the close box.
+class QuestionDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string& skip = qv::testing::GtkDisplaySkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+  }
+
+  // Asks about `path` while `commands` (xdotool, on the dialog's window) answer it.
+  TDlg::Reply AskAnswered(TDlg& dialog, const std::string& path,
+                          const std::vector<std::string>& steps) {
+    TDlg::Reply reply{};
+    {
+      qv::testing::ActOnWindow user("^提示$", steps);
+      reply = dialog.Ask(path);
+    }
+    // The hidden dialog is off the screen before the next question looks for it.
+    gdk_display_sync(gdk_display_get_default());
+    return reply;
+  }
+
+  // Clicks the middle of a control of the dialog.
+  static std::string Click(std::string_view control) {
+    for (const tdlg_layout::Control& c : tdlg_layout::kControls) {
+      if (c.name != control) continue;
+      return "mousemove --window $W " + std::to_string(c.rect.left + c.rect.width / 2) + " " +
+             std::to_string(c.rect.top + c.rect.height / 2) + " click 1";
+    }
+    ADD_FAILURE() << "no control " << control;
+    return "";
+  }
+
+  testing::ScratchFolder dir_;
+};
+
+TEST_F(QuestionDialogTest, EachWayOfClosingItGivesItsAnswer) {
+  TDlg dialog(platform::ui::Ui(), 0);
+  Sampler sampler(dialog.window_id());
+  struct Case {
+    std::vector<std::string> steps;
+    ExistingFile answer;
+    bool remember;
+  };
+  const Case cases[] = {
+      {{Click("CheckBox1"), Click("BitBtn1")}, ExistingFile::kOverwrite, true},
+      // The box starts clear at every question.
+      {{Click("BitBtn2")}, ExistingFile::kSkip, false},
+      {{Click("CheckBox1"), Click("BitBtn2")}, ExistingFile::kSkip, true},
+      {{Click("BitBtn3")}, ExistingFile::kCancel, false},
+      {{"key Escape"}, ExistingFile::kCancel, false},
+  };
+  for (const Case& c : cases) {
+    const TDlg::Reply reply = AskAnswered(dialog, "/data/a.txt", c.steps);
+    EXPECT_EQ(reply.answer, c.answer) << c.steps.back();
+    EXPECT_EQ(reply.remember, c.remember) << c.steps.back();
+  }
+
+  ASSERT_FALSE(sampler.samples().empty());
+  const gtk::WindowState& s = sampler.samples().back();
+  EXPECT_EQ(s.title, "提示");
+  EXPECT_EQ(s.client_width, 249);
+  EXPECT_EQ(s.client_height, 118);
+  EXPECT_EQ(s.x, (1280 - 249) / 2) << "centred on the screen";
+  EXPECT_EQ(s.controls.at("Label2"), "文件/data/a.txt\r\n已经存在．是否要覆盖？");
+  EXPECT_EQ(s.controls.at("BitBtn1"), "是Y");
+  EXPECT_EQ(s.controls.at("CheckBox1"), "不再提示");
+  EXPECT_FALSE(gtk::Inspect(dialog.window_id())->mapped) << "hidden once answered";
+}
+
+TEST_F(QuestionDialogTest, TheCloseBoxCancels) {
+  TDlg dialog(platform::ui::Ui(), 0);
+  const int32_t id = dialog.window_id();
+  g_timeout_add(300, [](gpointer data) -> gboolean {
+    gtk::RequestClose(static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
+    return G_SOURCE_REMOVE;
+  }, reinterpret_cast<gpointer>(static_cast<intptr_t>(id)));
+  const TDlg::Reply reply = dialog.Ask("/data/b.txt");
+  EXPECT_EQ(reply.answer, ExistingFile::kCancel);
+  EXPECT_FALSE(reply.remember);
 }
 
 }  // namespace

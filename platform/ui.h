@@ -118,8 +118,10 @@ using EventHandler = std::function<void(const Event&)>;
 // AlphaBlendValue (opacity; a window that is fully transparent is not mapped at all) and
 // AnimateWindow ("AW_BLEND ms" fades in at the next Show, "AW_BLEND AW_HIDE ms" fades out at
 // the next Hide, also when the window is freed meanwhile). Controls are made by their name's
-// kind: Label*, Gauge* ("Progress"), Animate* ("Active"), Button*/BitBtn* ("Click" events),
-// CheckBox* ("Checked", "Click" events), Bevel*, each at Left/Top/Width/Height with Caption,
+// kind: Label*, Gauge* ("Progress"), Animate* ("Active"), Button*/BitBtn* ("Click" events;
+// "ModalResult", an Answer's number, ends a question's form with that answer),
+// CheckBox* ("Checked", "Click" events), Bevel*, each at Left/Top/Width/Height with Caption
+// ('&' marks a button's or check box's mnemonic),
 // Bold, Color, WordWrap, Visible, Hint; a control first given "Navigate" is a web view filling
 // the window: it reports "StatusTextChange" (the hovered link's address as the page writes
 // it, "" when the pointer leaves it), "NewWindow2" (the request itself always refused) and

@@ -72,4 +72,11 @@ std::string WebViewUri(GtkWidget* view);
 // Message boxes drawn with GTK.
 Answer RunMessageBox(const MessageBoxRequest& request);
 
+// The open-file dialog drawn with GTK: the chosen file's path (ANSI) or none when cancelled.
+std::optional<std::string> RunFileChooser(const OpenFileRequest& request);
+
+// Shows the question's form (one of the backend's windows) modally and returns how it was
+// closed; none when the form is not a window of this backend.
+std::optional<QuestionReply> RunQuestionForm(const QuestionRequest& request);
+
 }  // namespace qv::platform::ui::gtk

@@ -18,6 +18,15 @@ class GtkUi : public Service {
     return gtk::RunMessageBox(request);
   }
 
+  QuestionReply AskQuestion(const QuestionRequest& request) override {
+    if (auto reply = gtk::RunQuestionForm(request)) return *reply;
+    return Service::AskQuestion(request);
+  }
+
+  std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {
+    return gtk::RunFileChooser(request);
+  }
+
   std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
     return gtk::NewFormWindow(form_class);
   }

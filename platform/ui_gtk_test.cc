@@ -195,18 +195,56 @@ TEST_F(GtkWebViewTest, NoScriptAddressesAndNoOtherLocalFiles) {
 
 TEST_F(GtkUiTest, MessageBoxAnsweredByAKeyPress) {
   // The box runs its own loop; a helper presses the key once the box is on the screen.
-  std::thread helper([] {
-    qv::testing::RunCommand("xdotool search --sync --name 'Packwell' >/dev/null 2>&1; sleep 0.3; "
-                            "xdotool key Escape");
-  });
+  qv::testing::ActOnWindow helper("^Packwell$", {"key Escape"});
   MessageBoxRequest request;
   request.caption = "Packwell";
   request.text = Ansi("文件已存在，是否覆盖？");
   request.buttons = Buttons::kYesNoCancel;
   request.icon = Icon::kQuestion;
-  const Answer answer = Ui().ShowMessage(request);
-  helper.join();
-  EXPECT_EQ(answer, Answer::kCancel);
+  EXPECT_EQ(Ui().ShowMessage(request), Answer::kCancel);
+}
+
+// The open-file dialog answered by typing a path ('/' opens the place to type it in).
+TEST_F(GtkUiTest, FileDialogAnsweredByTypingAPath) {
+  qv::testing::ScratchFolder scratch;
+  const std::string existing = scratch / "data.tqk";
+  WriteWholeFile(existing, "x");
+  struct Case {
+    bool must_exist;
+    std::vector<std::string> steps;
+    std::optional<std::string> chosen;
+  };
+  const auto typed = [](const std::string& path) -> std::vector<std::string> {
+    return {"type '" + path + "'", "key Return"};
+  };
+  const Case cases[] = {
+      {true, typed(existing), existing},
+      // A new name is taken when the file need not exist, with the default extension added.
+      {false, typed(scratch / "new"), scratch / "new.tqk"},
+      {true, {"key Escape"}, std::nullopt},
+      // A missing file is refused where one must exist, with a box that says so; the dialog
+      // stays until cancelled (the first Escape leaves the typed name).
+      {true,
+       {"type '" + scratch / "missing.tqk" + "'", "key Return",
+        "search --sync --onlyvisible --name '^打开$' windowfocus --sync %1 key Return",
+        "windowfocus --sync $W", "key Escape", "key Escape"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    OpenFileRequest request;
+    request.title = Ansi("选择数据库路径");
+    request.filter = "TQK Files (*.tqk)|*.tqk|All Files (*.*)|*.*||";
+    request.default_extension = "tqk";
+    request.initial_name = scratch.path();
+    request.must_exist = c.must_exist;
+    std::optional<std::string> chosen;
+    {
+      qv::testing::ActOnWindow user("^选择数据库路径$", c.steps);
+      chosen = Ui().ChooseFileToOpen(request);
+    }
+    EXPECT_EQ(chosen, c.chosen) << c.steps.front();
+    gdk_display_sync(gdk_display_get_default());
+  }
 }
 
 }  // namespace

@@ -67,7 +67,36 @@ struct Control {
   bool bold = false;
   std::string colour;  // CSS colour, empty for the default
   bool visible = true;
+  std::string text;    // the caption as drawn (UTF-8, without mnemonic marks)
+  int modal_result = 0;  // a button's answer when it closes a modal form; 0 for none
+  bool raised = false;   // a bevel that stands out rather than sinks in
 };
+
+// A caption with '&' marking the mnemonic ("是&Y", "&&" for '&' itself) as GTK writes it
+// ('_' marks, "__" for '_'), and the text that is drawn.
+struct Mnemonic {
+  std::string markup;
+  std::string text;
+};
+Mnemonic ToMnemonic(std::string_view caption) {
+  Mnemonic m;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '&' && i + 1 < caption.size()) {
+      ++i;
+      if (caption[i] != '&') m.markup += '_';
+      m.markup += caption[i];
+      m.text += caption[i];
+    } else if (c == '_') {
+      m.markup += "__";
+      m.text += c;
+    } else {
+      m.markup += c;
+      m.text += c;
+    }
+  }
+  return m;
+}
 
 // The animation of a fade: opacity from `from` to `to` over `duration`.
 struct Fade {
@@ -95,6 +124,7 @@ class FormWindow : public Window {
   ~FormWindow() override {
     Registry().erase(id_);
     *alive_ = false;
+    if (modal_loop_ != nullptr) g_main_loop_quit(modal_loop_);
     g_signal_handlers_disconnect_by_data(window_, this);
     for (auto& [name, control] : controls_) {
       if (control.kind == Kind::kWebView) g_signal_handlers_disconnect_by_data(control.widget, this);
@@ -179,12 +209,38 @@ class FormWindow : public Window {
       if (c.visible && c.kind == Kind::kGauge) {
         text = gtk_progress_bar_get_text(GTK_PROGRESS_BAR(c.widget));
       }
-      if (c.visible && (c.kind == Kind::kButton || c.kind == Kind::kCheckBox)) {
-        text = gtk_button_get_label(GTK_BUTTON(c.widget));
-      }
+      if (c.visible && (c.kind == Kind::kButton || c.kind == Kind::kCheckBox)) text = c.text;
       state.controls[name] = text;
     }
     return state;
+  }
+
+  // Shows the window modally until one of its buttons with a modal result or its close box
+  // (Escape clicks the button that cancels) ends it; then it is hidden again.
+  QuestionReply RunModal(std::string_view check_box) {
+    const std::shared_ptr<bool> alive = alive_;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    modal_loop_ = loop;
+    modal_answer_ = Answer::kNone;
+    const gulong key_handler =
+        g_signal_connect(window_, "key-press-event", G_CALLBACK(OnModalKey), this);
+    gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+    Show();
+    gtk_window_present(GTK_WINDOW(window_));
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    QuestionReply reply;
+    if (!*alive) return reply;  // freed by a handler meanwhile: as if closed
+    modal_loop_ = nullptr;
+    g_signal_handler_disconnect(window_, key_handler);
+    gtk_window_set_modal(GTK_WINDOW(window_), FALSE);
+    Hide();
+    reply.answer = modal_answer_;
+    const auto box = controls_.find(std::string(check_box));
+    if (box != controls_.end() && box->second.kind == Kind::kCheckBox) {
+      reply.checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box->second.widget));
+    }
+    return reply;
   }
 
   const std::string& form_class() const { return form_class_; }
@@ -446,12 +502,16 @@ class FormWindow : public Window {
       gtk_widget_set_size_request(c.outer, c.width, c.height);
       if (c.kind == Kind::kLabel) {
         gtk_label_set_max_width_chars(GTK_LABEL(c.widget), c.width > 0 ? 1 : -1);
+        FitLabel(c);
       }
     } else if (property == "Caption") {
       const std::string text = Screen(value);
       if (c.kind == Kind::kLabel) gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
       if (c.kind == Kind::kButton || c.kind == Kind::kCheckBox) {
-        gtk_button_set_label(GTK_BUTTON(c.widget), text.c_str());
+        const Mnemonic mnemonic = ToMnemonic(text);
+        c.text = mnemonic.text;
+        gtk_button_set_label(GTK_BUTTON(c.widget), mnemonic.markup.c_str());
+        gtk_button_set_use_underline(GTK_BUTTON(c.widget), TRUE);
       }
     } else if (property == "Visible") {
       c.visible = value == "1";
@@ -463,7 +523,15 @@ class FormWindow : public Window {
       c.colour = CssColour(value);
       Restyle(c);
     } else if (property == "WordWrap") {
-      if (c.kind == Kind::kLabel) gtk_label_set_line_wrap(GTK_LABEL(c.widget), value == "1");
+      if (c.kind == Kind::kLabel) {
+        gtk_label_set_line_wrap(GTK_LABEL(c.widget), value == "1");
+        FitLabel(c);
+      }
+    } else if (property == "Style") {
+      if (c.kind == Kind::kBevel) {
+        c.raised = value == "Raised";
+        Restyle(c);
+      }
     } else if (property == "Hint") {
       gtk_widget_set_tooltip_text(c.outer, Screen(value).c_str());
     } else if (property == "Progress") {
@@ -487,9 +555,18 @@ class FormWindow : public Window {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.widget), value == "1");
         g_signal_handlers_unblock_by_func(c.widget, reinterpret_cast<gpointer>(OnClicked), this);
       }
+    } else if (property == "ModalResult") {
+      c.modal_result = ToInt(value);
     } else if (property == "Enabled") {
       gtk_widget_set_sensitive(c.outer, value != "0");
     }
+  }
+
+  // A label of a fixed width that does not wrap ends its lines in an ellipsis where they are
+  // longer, instead of widening the window.
+  static void FitLabel(Control& c) {
+    const bool fixed = c.width > 0 && !gtk_label_get_line_wrap(GTK_LABEL(c.widget));
+    gtk_label_set_ellipsize(GTK_LABEL(c.widget), fixed ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
   }
 
   void RestyleControls() {
@@ -505,6 +582,12 @@ class FormWindow : public Window {
                       "font-size: " +
                       std::to_string(font_pixels_) + "px;";
     if (c.bold) css += " font-weight: bold;";
+    if (c.kind == Kind::kBevel) {
+      // Light on the lit sides, shadow on the others: standing out or sunk in.
+      css += std::string(" border: 1px solid; border-color: ") +
+             (c.raised ? "#ffffff #a0a0a0 #a0a0a0 #ffffff" : "#a0a0a0 #ffffff #ffffff #a0a0a0") +
+             ";";
+    }
     if (!c.colour.empty() && c.kind != Kind::kGauge) css += " color: " + c.colour + ";";
     css += " }";
     if (c.kind == Kind::kGauge) {
@@ -551,14 +634,40 @@ class FormWindow : public Window {
     return G_SOURCE_REMOVE;
   }
 
+  void EndModal(Answer answer) {
+    if (modal_loop_ == nullptr) return;
+    modal_answer_ = answer;
+    g_main_loop_quit(modal_loop_);
+  }
+
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-    static_cast<FormWindow*>(data)->Raise("", "Close", "");
+    auto* self = static_cast<FormWindow*>(data);
+    self->Raise("", "Close", "");
+    self->EndModal(Answer::kNone);
     return TRUE;  // the form decides whether the window goes
   }
 
   static void OnClicked(GtkWidget* widget, gpointer data) {
+    auto* self = static_cast<FormWindow*>(data);
     const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "qv-name"));
-    static_cast<FormWindow*>(data)->Raise(name != nullptr ? name : "", "Click", "");
+    self->Raise(name != nullptr ? name : "", "Click", "");
+    const auto it = self->controls_.find(name != nullptr ? name : "");
+    if (it != self->controls_.end() && it->second.modal_result != 0) {
+      self->EndModal(static_cast<Answer>(it->second.modal_result));
+    }
+  }
+
+  static gboolean OnModalKey(GtkWidget*, GdkEventKey* key, gpointer data) {
+    if (key->keyval != GDK_KEY_Escape) return FALSE;
+    auto* self = static_cast<FormWindow*>(data);
+    for (auto& [name, control] : self->controls_) {
+      if (control.kind == Kind::kButton &&
+          control.modal_result == static_cast<int>(Answer::kCancel)) {
+        gtk_button_clicked(GTK_BUTTON(control.widget));
+        return TRUE;
+      }
+    }
+    return FALSE;
   }
 
   static gboolean OnLabelMotion(GtkWidget* widget, GdkEvent*, gpointer data) {
@@ -577,6 +686,8 @@ class FormWindow : public Window {
   std::map<std::string, Control> controls_;
   EventHandler handler_;
   std::deque<Event> events_;
+  GMainLoop* modal_loop_ = nullptr;  // while RunModal runs
+  Answer modal_answer_ = Answer::kNone;
   bool dispatch_pending_ = false;
 
   bool shown_ = false;
@@ -609,6 +720,12 @@ int32_t FindWindow(std::string_view form_class) {
     if (it->second->form_class() == form_class) return it->first;
   }
   return 0;
+}
+
+std::optional<QuestionReply> RunQuestionForm(const QuestionRequest& request) {
+  auto* form = dynamic_cast<FormWindow*>(request.form);
+  if (form == nullptr) return std::nullopt;
+  return form->RunModal(request.check_box_control);
 }
 
 GtkWindow* ToplevelOf(int64_t window_id) {

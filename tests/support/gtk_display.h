@@ -4,10 +4,12 @@
 #pragma once
 
 #include <glib.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui.h"
 #include "tests/support/xvfb.h"
@@ -22,6 +24,8 @@ inline const std::string& GtkDisplaySkipReason() {
         "GTK and WebKit are not run in the sanitizer build: their web process is not "
         "instrumented and their one-time allocations read as leaks");
 #else
+    // Settings the dialogs keep (the file chooser's) stay in memory, not in the user's store.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     static Xvfb xvfb;  // lives as long as the process
     if (!xvfb.running()) return xvfb.error();
     if (!platform::ui::SelectUi("gtk")) return std::string("GTK cannot open the test's display");
@@ -48,5 +52,30 @@ bool PumpUntil(Condition condition,
 inline void PumpFor(std::chrono::milliseconds time) {
   PumpUntil([] { return false; }, time);
 }
+
+// Acts on a window with xdotool from a thread of its own, while the test's thread runs the
+// window's modal loop: waits until a top-level window whose title matches `title` (a regular
+// expression) is on the screen, gives it the keyboard's focus (there is no window manager that
+// would, and keys go wherever the focus was left), then runs each of `steps` as one xdotool
+// command line, a moment apart; "$W" in a step is the window ("mousemove --window $W 40 90
+// click 1", "type /tmp/a.txt", "key Escape"). Joined when the object goes; every command
+// gives up after 30 seconds.
+class ActOnWindow {
+ public:
+  ActOnWindow(const std::string& title, const std::vector<std::string>& steps) {
+    std::string command = "W=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name '" +
+                          title + "') && timeout 30 xdotool windowfocus --sync $W";
+    for (const std::string& step : steps) command += " && sleep 0.2 && timeout 30 xdotool " + step;
+    thread_ = std::thread([command = "(" + command + ") >/dev/null 2>&1"] {
+      RunCommand(command);
+    });
+  }
+  ~ActOnWindow() { thread_.join(); }
+  ActOnWindow(const ActOnWindow&) = delete;
+  ActOnWindow& operator=(const ActOnWindow&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace qv::testing

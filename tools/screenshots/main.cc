@@ -1,6 +1,7 @@
 // qv_screenshots OUT_DIR: draws every window of the components with the GTK backend on the
 // display in DISPLAY and saves each as a PNG file in OUT_DIR: the notifier's list page and
-// pop-up, the progress window in both layouts during real packs, and a message box.
+// pop-up, the progress window in both layouts during real packs, the overwrite question, the
+// open-file dialog and a message box.
 // scripts/screenshots.sh runs it on an X server of its own.
 #include <glib.h>
 
@@ -14,6 +15,7 @@
 #include "notifier/environment.h"
 #include "notifier/global.h"
 #include "notifier/mainform.h"
+#include "packwell/file_ext_dlg.h"
 #include "packwell/file_progress.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -161,6 +163,50 @@ void ProgressWindows(const std::string& out, const qv::testing::ScratchFolder& s
   }
 }
 
+// The overwrite question, answered by its close box once it is saved.
+void QuestionDialog(const std::string& out) {
+  qv::packwell::TDlg dialog(qv::platform::ui::Ui(), 0);
+  struct Shot {
+    int32_t id;
+    std::string path;
+  } shot{dialog.window_id(), out + "/packwell_question.png"};
+  g_timeout_add(700, [](gpointer data) -> gboolean {
+    auto* s = static_cast<Shot*>(data);
+    Save(s->id, "", s->path);
+    gtk::RequestClose(s->id);
+    return G_SOURCE_REMOVE;
+  }, &shot);
+  dialog.Ask(Ansi("D:\\工程\\2024\\清单.xls"));
+}
+
+// Answers every dialog box that is open as its close box would.
+void CloseDialogs() {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* it = all; it != nullptr; it = it->next) {
+    if (GTK_IS_DIALOG(it->data)) gtk_dialog_response(GTK_DIALOG(it->data), GTK_RESPONSE_DELETE_EVENT);
+  }
+  g_list_free(all);
+}
+
+// The open-file dialog of the takeoff export, in a folder with a statistics database.
+void FileDialog(const std::string& out, const qv::testing::ScratchFolder& scratch) {
+  qv::platform::WriteWholeFile(scratch.path() + "/" + Ansi("工程统计库") + ".tqk", "x");
+  struct Shot {
+    std::string path;
+  } shot{out + "/takeport_file_dialog.png"};
+  g_timeout_add(1500, [](gpointer data) -> gboolean {
+    Save(0, "选择数据库路径--TQK统计库", static_cast<Shot*>(data)->path);
+    CloseDialogs();
+    return G_SOURCE_REMOVE;
+  }, &shot);
+  qv::platform::ui::OpenFileRequest request;
+  request.title = Ansi("选择数据库路径--TQK统计库");
+  request.filter = "TQK Files (*.tqk)|*.tqk|All Files (*.*)|*.*||";
+  request.initial_name = scratch.path();
+  request.must_exist = false;
+  qv::platform::ui::Ui().ChooseFileToOpen(request);
+}
+
 void MessageBox(const std::string& out) {
   struct Shot {
     std::string path;
@@ -168,12 +214,7 @@ void MessageBox(const std::string& out) {
   g_timeout_add(700, [](gpointer data) -> gboolean {
     auto* s = static_cast<Shot*>(data);
     Save(0, "Packwell", s->path);
-    // Answer it as its close box would.
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it != nullptr; it = it->next) {
-      if (GTK_IS_DIALOG(it->data)) gtk_dialog_response(GTK_DIALOG(it->data), GTK_RESPONSE_DELETE_EVENT);
-    }
-    g_list_free(all);
+    CloseDialogs();
     return G_SOURCE_REMOVE;
   }, &shot);
   qv::platform::ui::MessageBoxRequest request;
@@ -204,6 +245,11 @@ int main(int argc, char** argv) {
   {
     qv::testing::ScratchFolder scratch;
     ProgressWindows(out, scratch);
+  }
+  QuestionDialog(out);
+  {
+    qv::testing::ScratchFolder scratch;
+    FileDialog(out, scratch);
   }
   MessageBox(out);
   return g_failures == 0 ? 0 : 1;
