@@ -1,10 +1,10 @@
 #include "boundary/host_objects.h"
 
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "boundary/strings.h"
+#include "platform/shared_memory.h"
 
 namespace qv::boundary {
 
@@ -18,8 +18,7 @@ void ListAppend(HostList* list, void* item) {
   if (list->count == INT32_MAX) throw std::length_error("host list is full");
   const size_t count = list->count < 0 ? 0 : static_cast<size_t>(list->count);
   // The host records no capacity, so the array is always grown to exactly the new count.
-  void* grown = std::realloc(list->items, (count + 1) * sizeof(void*));
-  if (grown == nullptr) throw std::bad_alloc();
+  void* grown = platform::SharedReallocate(list->items, (count + 1) * sizeof(void*));
   list->items = static_cast<void**>(grown);
   list->items[count] = item;
   list->count = static_cast<int32_t>(count + 1);
@@ -52,7 +51,7 @@ OwnedStringList::~OwnedStringList() { Release(); }
 
 void OwnedStringList::Release() {
   for (void* item : ListItems(&list_)) ReleaseString(item);
-  std::free(list_.items);
+  platform::SharedFree(list_.items);
   list_ = {nullptr, nullptr, 0};
 }
 

@@ -1,6 +1,6 @@
 // The header that the host puts right before the data of its reference-counted strings and
 // dynamic arrays: a 32-bit reference count, then a 32-bit element count. The whole block is
-// allocated by the shared memory manager (the process's malloc) starting at the header.
+// allocated by the shared memory manager (platform/shared_memory.h) starting at the header.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "boundary/strings.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "boundary/rc_header.h"
 #include "platform/code_page.h"
+#include "platform/shared_memory.h"
 
 namespace qv::boundary {
 namespace {
@@ -17,8 +17,7 @@ void* NewBlock(size_t length, size_t bytes, size_t terminator) {
   if (length > static_cast<size_t>(INT32_MAX)) {
     throw std::length_error("text too long for the host's 32-bit length");
   }
-  void* block = std::malloc(sizeof(RcHeader) + bytes + terminator);
-  if (block == nullptr) throw std::bad_alloc();
+  void* block = platform::SharedAllocate(sizeof(RcHeader) + bytes + terminator);
   auto* header = static_cast<RcHeader*>(block);
   header->ref_count = 1;
   header->length = static_cast<int32_t>(length);
@@ -71,7 +70,7 @@ void ReleaseString(const void* text) {
   if (text == nullptr) return;
   RcHeader* header = HeaderOf(text);
   if (header->ref_count < 0) return;
-  if (--header->ref_count == 0) std::free(header);
+  if (--header->ref_count == 0) platform::SharedFree(header);
 }
 
 void AssignWideString(char16_t** field, std::u16string_view text) {

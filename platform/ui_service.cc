@@ -7,6 +7,7 @@
 #include "platform/qv_platform.h"
 #include "platform/ui.h"
 #include "platform/ui_backends.h"
+#include "platform/ui_process_service.h"
 #include "platform/ui_script.h"
 
 namespace qv::platform::ui {
@@ -47,22 +48,26 @@ const char* ButtonsName(Buttons buttons) {
 
 Service& Ui() {
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_service == nullptr) g_service = FindProcessService();
   if (g_service == nullptr) {
     std::unique_ptr<Service> chosen;
     if (const char* env = std::getenv("QV_UI")) chosen = MakeByName(env);
     if (!chosen && DisplayNamed()) chosen = MakeGraphicalUi();
     if (!chosen) chosen = MakeConsoleUi();
     g_service = chosen.release();
+    PublishProcessService(g_service);
   }
   return *g_service;
 }
 
 bool SelectUi(std::string_view name) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_service == nullptr) g_service = FindProcessService();
   if (g_service != nullptr) return g_service->name() == name;
   std::unique_ptr<Service> chosen = MakeByName(name);
   if (!chosen) return false;
   g_service = chosen.release();
+  PublishProcessService(g_service);
   return true;
 }
 

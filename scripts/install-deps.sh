@@ -12,6 +12,21 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-wqy-zenhei xvfb xauth xdotool
 )
 
+# "install-deps.sh windows": what the Windows build needs instead (scripts/build-windows.sh).
+# 32-bit Wine comes with the i386 architecture, and only where 32-bit programs can run at all.
+if [ "${1:-}" = windows ]; then
+  packages=(
+    cmake ninja-build googletest dpkg-dev tcl binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  )
+  if "$(dirname "$0")/can-run-32bit.sh"; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      [ "$(id -u)" -eq 0 ] && dpkg --add-architecture i386 || sudo dpkg --add-architecture i386
+    fi
+    packages+=(wine32:i386)
+  fi
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/shared_memory.h"
+
 namespace qv::host {
 namespace {
 
@@ -30,15 +32,15 @@ std::string AnsiText(const char* text) {
 void ReleaseLibraryString(const void* text) {
   if (text == nullptr) return;
   Header* header = HeaderOf(text);
-  if (header->ref_count > 0 && --header->ref_count == 0) std::free(header);
+  if (header->ref_count > 0 && --header->ref_count == 0) platform::SharedFree(header);
 }
 
 Arena::~Arena() {
   for (void* data : rc_blocks_) {
-    std::free(HeaderOf(data));
+    platform::SharedFree(HeaderOf(data));
   }
   for (List* list : lists_) {
-    std::free(list->items);
+    platform::SharedFree(list->items);
     std::free(list);
   }
   for (void* block : blocks_) std::free(block);
@@ -51,8 +53,7 @@ void* Arena::Track(void* block) {
 }
 
 void* Arena::NewBlock(int32_t count, size_t bytes, size_t terminator) {
-  char* block = static_cast<char*>(std::malloc(8 + bytes + terminator));
-  if (block == nullptr) throw std::bad_alloc();
+  char* block = static_cast<char*>(platform::SharedAllocate(8 + bytes + terminator));
   auto* header = reinterpret_cast<Header*>(block);
   header->ref_count = 1;
   header->count = count;
@@ -99,8 +100,7 @@ List* Arena::NewList(const std::vector<void*>& items) {
   if (list == nullptr) throw std::bad_alloc();
   list->class_word = &class_word_;
   if (!items.empty()) {
-    list->items = static_cast<void**>(std::malloc(items.size() * sizeof(void*)));
-    if (list->items == nullptr) throw std::bad_alloc();
+    list->items = static_cast<void**>(platform::SharedAllocate(items.size() * sizeof(void*)));
     std::memcpy(list->items, items.data(), items.size() * sizeof(void*));
   }
   list->count = static_cast<int32_t>(items.size());

@@ -65,7 +65,7 @@ class Arena {
     return static_cast<T*>(data);
   }
 
-  // A host list whose item array comes from malloc, as the shared memory manager gives it.
+  // A host list whose item array comes from the shared memory manager, as the host's does.
   List* NewList(const std::vector<void*>& items = {});
   // A string list of 8-bit Strings.
   List* StringList(const std::vector<std::string>& items);

@@ -1,10 +1,12 @@
-// A fresh folder under /tmp for one test, deleted with everything in it when the object goes.
+// A fresh folder in the system's temporary folder for one test, deleted with everything in it
+// when the object goes.
 #pragma once
 
-#include <stdlib.h>
-
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "platform/files.h"
 
@@ -13,9 +15,20 @@ namespace qv::testing {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    char pattern[] = "/tmp/qvtestXXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    path_ = pattern;
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) throw std::runtime_error("no temporary folder");
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate = base / ("qvtest" + std::to_string(random() % 1000000000));
+      // create_directory answers false for a name already there, so two tests never share.
+      if (std::filesystem::create_directory(candidate, ec) && !ec) {
+        path_ = candidate.string();
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a scratch folder");
   }
   ~ScratchFolder() { platform::DeleteTree(path_); }
   ScratchFolder(const ScratchFolder&) = delete;

@@ -1,0 +1,42 @@
+# The Windows build (cross-compiled with MinGW-w64, see cmake/toolchains/): static runtime,
+# the host's export names, the export-table check, and the tests that run under Wine.
+
+# Each DLL carries its own copy of libgcc, libstdc++ and winpthread, so it needs nothing
+# beside it but the system's DLLs and its sibling libraries.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+
+# The tests that are built for Windows: those of the libraries, the boundary and the exports.
+set(QV_WINDOWS_TESTS
+  platform_win32_test
+  boundary_test
+  codelyn_test codelyn_exports_test
+  gridmove_test gridmove_exports_test
+  CACHE INTERNAL "")
+
+if(QV_BUILD_TESTS)
+  enable_testing()
+  # Debian's googletest sources, built with the cross compiler.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gtest_main gmock gmock_main)
+    target_compile_options(${t} PRIVATE -w)
+  endforeach()
+endif()
+
+set(QV_WINDOWS_EXPORT_LISTS ${CMAKE_CURRENT_LIST_DIR}/windows)
+
+# The host's names: stdcall exports without the @N decoration on 32-bit x86; after linking,
+# the export table must hold exactly the names of cmake/windows/NAME.exports.
+function(qv_windows_deliverable name)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${name} PRIVATE -Wl,--kill-at)
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(QV_BUILD_TESTS)
+    add_test(NAME ${name}_export_table
+             COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/check-exports.sh ${CMAKE_OBJDUMP}
+                     $<TARGET_FILE:${name}> ${QV_WINDOWS_EXPORT_LISTS}/${name}.exports)
+  endif()
+endfunction()

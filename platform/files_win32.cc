@@ -1,0 +1,380 @@
+// Files and folders on Windows. Paths arrive as CP936 and reach the OS as UTF-16 through the
+// wide API, so names outside the machine's own code page work too.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/win32_text.h"
+
+namespace qv::platform {
+
+namespace win32 {
+
+OsError ErrorFor(DWORD code, const std::string& operation, const std::string& object) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string reason = "error " + std::to_string(code);
+  if (n > 0 && buffer != nullptr) {
+    std::u16string text(buffer, buffer + n);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) {
+      text.pop_back();
+    }
+    reason = Utf16ToUtf8(text);
+  }
+  if (buffer != nullptr) ::LocalFree(buffer);
+  return OsError(operation + " '" + AnsiToUtf8Lossy(object) + "': " + reason,
+                 static_cast<int>(code));
+}
+
+}  // namespace win32
+
+OsError LastOsError(const std::string& operation, const std::string& object) {
+  return win32::ErrorFor(::GetLastError(), operation, object);
+}
+
+namespace {
+
+using win32::Wide;
+
+// Paths that are not valid CP936 cannot name anything; such a query answers "no".
+bool TryWide(std::string_view ansi, std::wstring* wide) {
+  try {
+    *wide = Wide(ansi);
+    return !wide->empty();
+  } catch (const CodePageError&) {
+    return false;
+  }
+}
+
+std::wstring WideOrThrow(std::string_view path, const char* operation) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) {
+    throw win32::ErrorFor(ERROR_INVALID_NAME, operation, std::string(path));
+  }
+  return wide;
+}
+
+bool Attributes(std::string_view path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  std::wstring wide;
+  return TryWide(path, &wide) &&
+         ::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, data) != 0;
+}
+
+// 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
+constexpr int64_t kEpochTicks = 116444736000000000LL;
+
+int64_t UnixSeconds(const FILETIME& t) {
+  const int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  const int64_t since = ticks - kEpochTicks;
+  return since >= 0 ? since / 10000000 : -((-since + 9999999) / 10000000);
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  bool Close() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteAll(HANDLE h, const char* data, size_t size) {
+  while (size > 0) {
+    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(h, data, piece, &written, nullptr)) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+FILETIME win32::FileTimeOf(int64_t unix_seconds) {
+  const uint64_t ticks = static_cast<uint64_t>(unix_seconds * 10000000 + kEpochTicks);
+  FILETIME t;
+  t.dwLowDateTime = static_cast<DWORD>(ticks);
+  t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return t;
+}
+
+char PathSeparator() { return '\\'; }
+
+std::string WithTrailingSeparator(std::string_view path) {
+  std::string s(path);
+  if (!s.empty() && !IsSeparator(s.back())) s.push_back(PathSeparator());
+  return s;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string s = WithTrailingSeparator(dir);
+  while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+  s.append(name);
+  return s;
+}
+
+// A CP936 trail byte can be 0x5C ('\\'), so separators are found by walking the units.
+static size_t LastSeparator(std::string_view path) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto b = static_cast<unsigned char>(path[i]);
+    if (b >= 0x81 && b <= 0xFE) {
+      ++i;
+    } else if (IsSeparator(path[i])) {
+      last = i;
+    }
+  }
+  return last;
+}
+
+std::string ParentPath(std::string_view path) {
+  while (path.size() > 1 && IsSeparator(path.back()) && LastSeparator(path) == path.size() - 1) {
+    path.remove_suffix(1);
+  }
+  const size_t slash = LastSeparator(path);
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return std::string(path.substr(0, 1));
+  if (slash == 2 && path[1] == ':') return std::string(path.substr(0, 3));
+  return std::string(path.substr(0, slash));
+}
+
+std::string FileName(std::string_view path) {
+  const size_t slash = LastSeparator(path);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string NativePath(std::string_view ansi_path) { return AnsiToUtf8(ansi_path); }
+std::string AnsiPath(std::string_view native_path) { return Utf8ToAnsi(native_path); }
+
+bool FileExists(std::string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return Attributes(path, &data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(std::string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return Attributes(path, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDirectories(std::string_view path) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) return false;
+  for (size_t pos = 1; pos <= wide.size(); ++pos) {
+    if (pos == wide.size() || wide[pos] == L'\\' || wide[pos] == L'/') {
+      const std::wstring part = wide.substr(0, pos);
+      if (part.size() == 2 && part[1] == L':') continue;  // a drive
+      if (!::CreateDirectoryW(part.c_str(), nullptr) &&
+          ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_ACCESS_DENIED) {
+        return false;
+      }
+    }
+  }
+  return DirectoryExists(path);
+}
+
+bool RemoveFile(std::string_view path) {
+  std::wstring wide;
+  return TryWide(path, &wide) && ::DeleteFileW(wide.c_str()) != 0;
+}
+
+bool DeleteTree(std::string_view path) {
+  if (FileExists(path)) {
+    ClearReadOnly(path);
+    return RemoveFile(path);
+  }
+  if (!DirectoryExists(path)) return true;
+  try {
+    for (const DirectoryEntry& e : ListDirectory(path)) {
+      const std::string child = JoinPath(path, e.name);
+      if (e.directory) {
+        DeleteTree(child);
+      } else {
+        ClearReadOnly(child);
+        RemoveFile(child);
+      }
+    }
+  } catch (const OsError&) {
+    return false;
+  }
+  return ::RemoveDirectoryW(WideOrThrow(path, "delete folder").c_str()) != 0;
+}
+
+void RenameFile(std::string_view from, std::string_view to) {
+  const std::wstring a = WideOrThrow(from, "rename");
+  const std::wstring b = WideOrThrow(to, "rename to");
+  if (!::MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw LastOsError("rename", std::string(from));
+  }
+}
+
+bool CopyFileBytes(std::string_view from, std::string_view to, bool fail_if_exists) {
+  std::wstring src, dst;
+  if (!TryWide(from, &src) || !TryWide(to, &dst)) return false;
+  if (::CopyFileW(src.c_str(), dst.c_str(), fail_if_exists ? TRUE : FALSE)) return true;
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ::DeleteFileW(dst.c_str());
+  return false;
+}
+
+bool ReadAttributes(std::string_view path, FileAttributes* out) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!Attributes(path, &data)) return false;
+  out->directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  out->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  out->hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  return true;
+}
+
+static bool ChangeReadOnly(std::string_view path, bool read_only) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                 : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (wanted == attributes) return true;
+  return ::SetFileAttributesW(wide.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+}
+
+bool ClearReadOnly(std::string_view path) { return ChangeReadOnly(path, false); }
+bool SetReadOnly(std::string_view path) { return ChangeReadOnly(path, true); }
+
+bool GetModificationTime(std::string_view path, int64_t* unix_seconds) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!Attributes(path, &data)) return false;
+  *unix_seconds = UnixSeconds(data.ftLastWriteTime);
+  return true;
+}
+
+bool SetModificationTime(std::string_view path, int64_t unix_seconds) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) return false;
+  Handle h(::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return false;
+  const FILETIME t = win32::FileTimeOf(unix_seconds);
+  return ::SetFileTime(h.get(), nullptr, &t, &t) != 0;
+}
+
+int64_t FileSize(std::string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!Attributes(path, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
+  const std::wstring pattern = WideOrThrow(path, "list folder") +
+                               (IsSeparator(path.back()) ? L"*" : L"\\*");
+  WIN32_FIND_DATAW found;
+  const HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
+  std::vector<DirectoryEntry> entries;
+  if (find == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return entries;  // an empty drive root
+    throw LastOsError("list folder", std::string(path));
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    DirectoryEntry e;
+    try {
+      e.name = win32::Ansi(name);
+    } catch (const CodePageError&) {
+      continue;  // a name with no ANSI form cannot be handed to the components
+    }
+    e.directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    e.size = e.directory ? 0
+                         : (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    e.modified = UnixSeconds(found.ftLastWriteTime);
+    entries.push_back(std::move(e));
+  } while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::string ReadWholeFile(std::string_view path) {
+  const std::wstring wide = WideOrThrow(path, "open");
+  Handle h(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) throw LastOsError("open", std::string(path));
+  std::string data;
+  char buffer[1 << 16];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) {
+      throw LastOsError("read", std::string(path));
+    }
+    if (n == 0) break;
+    data.append(buffer, n);
+  }
+  return data;
+}
+
+std::string SiblingTempPath(std::string_view path) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    std::string candidate = std::string(path) + ".tmp" +
+                            std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(counter.fetch_add(1));
+    if (!FileExists(candidate) && !DirectoryExists(candidate)) return candidate;
+  }
+}
+
+void WriteWholeFile(std::string_view path, std::string_view bytes) {
+  const std::wstring target = WideOrThrow(path, "write");
+  const std::wstring temp = WideOrThrow(SiblingTempPath(path), "write");
+  Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) throw LastOsError("create", std::string(path));
+  if (!WriteAll(h.get(), bytes.data(), bytes.size()) || !::FlushFileBuffers(h.get()) ||
+      !h.Close()) {
+    OsError error = LastOsError("write", std::string(path));
+    ::DeleteFileW(temp.c_str());
+    throw error;
+  }
+  if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    OsError error = LastOsError("replace", std::string(path));
+    ::DeleteFileW(temp.c_str());
+    throw error;
+  }
+}
+
+std::string ExecutablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) throw LastOsError("find program file", "");
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return win32::Ansi(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace qv::platform

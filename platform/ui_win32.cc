@@ -1,0 +1,310 @@
+// The Windows UI backend: message boxes through MessageBoxW and the components' windows as
+// Win32 windows whose controls are made from the properties the forms set (the layouts' places,
+// captions, fonts and colours). A control's kind follows its name: "Gauge..." is a progress
+// bar, "Button..." and "Check..." are buttons, anything else is a text label.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/ui.h"
+#include "platform/ui_backends.h"
+#include "platform/win32_text.h"
+
+namespace qv::platform::ui {
+namespace {
+
+std::atomic<int32_t> g_last_id{0};
+constexpr wchar_t kWindowClass[] = L"QvComponentForm";
+
+HINSTANCE OwnModule() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
+  return module;
+}
+
+int ToInt(std::string_view value) { return std::atoi(std::string(value).c_str()); }
+bool ToBool(std::string_view value) { return value == "1" || value == "True" || value == "true"; }
+
+UINT MessageBoxStyle(const MessageBoxRequest& request) {
+  UINT style = MB_TASKMODAL | MB_SETFOREGROUND;
+  switch (request.buttons) {
+    case Buttons::kOk: style |= MB_OK; break;
+    case Buttons::kOkCancel: style |= MB_OKCANCEL; break;
+    case Buttons::kYesNo: style |= MB_YESNO; break;
+    case Buttons::kYesNoCancel: style |= MB_YESNOCANCEL; break;
+    case Buttons::kRetryCancel: style |= MB_RETRYCANCEL; break;
+    case Buttons::kAbortRetryIgnore: style |= MB_ABORTRETRYIGNORE; break;
+  }
+  switch (request.icon) {
+    case Icon::kNone: break;
+    case Icon::kInformation: style |= MB_ICONINFORMATION; break;
+    case Icon::kWarning: style |= MB_ICONWARNING; break;
+    case Icon::kError: style |= MB_ICONERROR; break;
+    case Icon::kQuestion: style |= MB_ICONQUESTION; break;
+  }
+  return style;
+}
+
+class Win32Window;
+
+struct Control {
+  HWND hwnd = nullptr;
+  bool bold = false;
+  COLORREF colour = 0;
+  bool has_colour = false;
+  RECT rect{0, 0, 0, 0};
+};
+
+class Win32Window : public Window {
+ public:
+  explicit Win32Window(std::string_view form_class) : id_(++g_last_id) {
+    hwnd_ = ::CreateWindowExW(0, kWindowClass, win32::WideLossy(form_class).c_str(),
+                              WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 400, 160, nullptr, nullptr, OwnModule(), nullptr);
+    if (hwnd_ != nullptr) ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~Win32Window() override {
+    if (hwnd_ != nullptr) {
+      ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      ::DestroyWindow(hwnd_);
+    }
+    if (font_) ::DeleteObject(font_);
+    if (bold_font_) ::DeleteObject(bold_font_);
+  }
+  int32_t id() const override { return id_; }
+
+  void Set(std::string_view control, std::string_view property,
+           std::string_view value) override {
+    if (hwnd_ == nullptr) return;
+    if (control.empty()) {
+      SetOwn(property, value);
+    } else {
+      SetControl(std::string(control), property, value);
+    }
+  }
+  void Show() override {
+    if (hwnd_ == nullptr) return;
+    ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    ::UpdateWindow(hwnd_);
+  }
+  void Hide() override {
+    if (hwnd_ != nullptr) ::ShowWindow(hwnd_, SW_HIDE);
+  }
+  void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+
+  // Window procedure work for this window; false leaves the message to the default handling.
+  bool Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+    switch (message) {
+      case WM_CLOSE:
+        Raise("", "Close");
+        *result = 0;
+        return true;
+      case WM_COMMAND:
+        if (HIWORD(wparam) == BN_CLICKED) {
+          for (const auto& [name, c] : controls_) {
+            if (c.hwnd == reinterpret_cast<HWND>(lparam)) Raise(name, "Click");
+          }
+          *result = 0;
+          return true;
+        }
+        return false;
+      case WM_CTLCOLORSTATIC:
+        for (const auto& [name, c] : controls_) {
+          if (c.hwnd == reinterpret_cast<HWND>(lparam) && c.has_colour) {
+            const HDC dc = reinterpret_cast<HDC>(wparam);
+            ::SetTextColor(dc, c.colour);
+            ::SetBkMode(dc, TRANSPARENT);
+            *result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+            return true;
+          }
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void Raise(const std::string& control, const char* name) {
+    if (handler_) handler_(Event{control, name, ""});
+  }
+
+  void SetOwn(std::string_view property, std::string_view value) {
+    RECT r;
+    ::GetWindowRect(hwnd_, &r);
+    if (property == "Caption") {
+      ::SetWindowTextW(hwnd_, win32::WideLossy(value).c_str());
+    } else if (property == "ClientWidth" || property == "ClientHeight") {
+      RECT client{0, 0, 0, 0};
+      ::GetClientRect(hwnd_, &client);
+      if (property == "ClientWidth") client.right = ToInt(value); else client.bottom = ToInt(value);
+      ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_EXSTYLE)));
+      ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (property == "Width" || property == "Height") {
+      const int w = property == "Width" ? ToInt(value) : r.right - r.left;
+      const int h = property == "Height" ? ToInt(value) : r.bottom - r.top;
+      ::SetWindowPos(hwnd_, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (property == "Left" || property == "Top") {
+      const int x = property == "Left" ? ToInt(value) : r.left;
+      const int y = property == "Top" ? ToInt(value) : r.top;
+      ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (property == "StayOnTop") {
+      ::SetWindowPos(hwnd_, ToBool(value) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else if (property == "Owner") {
+      // The host's main window owns the form, so it stays above it.
+      const auto owner = static_cast<uintptr_t>(std::strtoull(std::string(value).c_str(), nullptr, 10));
+      if (owner != 0) ::SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner));
+    } else if (property == "FontName") {
+      font_name_ = win32::WideLossy(value);
+      RebuildFonts();
+    } else if (property == "FontHeight") {
+      font_height_ = ToInt(value);
+      RebuildFonts();
+    } else if (property == "Visible") {
+      if (ToBool(value)) Show(); else Hide();
+    }
+  }
+
+  Control& ControlNamed(const std::string& name) {
+    auto it = controls_.find(name);
+    if (it != controls_.end()) return it->second;
+    Control& c = controls_[name];
+    const wchar_t* cls = L"STATIC";
+    DWORD style = WS_CHILD | SS_LEFT | SS_NOPREFIX;
+    const bool gauge = name.rfind("Gauge", 0) == 0;
+    if (gauge) {
+      cls = PROGRESS_CLASSW;
+      style = WS_CHILD | PBS_SMOOTH;
+    } else if (name.rfind("Button", 0) == 0 || name.rfind("Btn", 0) == 0) {
+      cls = L"BUTTON";
+      style = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
+    } else if (name.rfind("Check", 0) == 0) {
+      cls = L"BUTTON";
+      style = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
+    }
+    c.hwnd = ::CreateWindowExW(0, cls, L"", style, 0, 0, 0, 0, hwnd_, nullptr, OwnModule(),
+                               nullptr);
+    if (c.hwnd != nullptr && font_ != nullptr) {
+      ::SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    if (gauge && c.hwnd != nullptr) {
+      ::SendMessageW(c.hwnd, PBM_SETRANGE32, 0, 100);
+    }
+    return c;
+  }
+
+  void SetControl(const std::string& name, std::string_view property, std::string_view value) {
+    Control& c = ControlNamed(name);
+    if (c.hwnd == nullptr) return;
+    if (property == "Caption") {
+      ::SetWindowTextW(c.hwnd, win32::WideLossy(value).c_str());
+    } else if (property == "Progress") {
+      ::SendMessageW(c.hwnd, PBM_SETPOS, static_cast<WPARAM>(ToInt(value)), 0);
+    } else if (property == "Visible") {
+      ::ShowWindow(c.hwnd, ToBool(value) ? SW_SHOWNA : SW_HIDE);
+    } else if (property == "Left" || property == "Top" || property == "Width" ||
+               property == "Height") {
+      if (property == "Left") c.rect.left = ToInt(value);
+      if (property == "Top") c.rect.top = ToInt(value);
+      if (property == "Width") c.rect.right = ToInt(value);
+      if (property == "Height") c.rect.bottom = ToInt(value);
+      ::MoveWindow(c.hwnd, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, TRUE);
+    } else if (property == "Bold") {
+      c.bold = ToBool(value);
+      ApplyFont(c);
+    } else if (property == "Color") {
+      c.colour = static_cast<COLORREF>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+      c.has_colour = true;
+      ::SendMessageW(c.hwnd, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(c.colour));
+      ::InvalidateRect(c.hwnd, nullptr, TRUE);
+    } else if (property == "Checked") {
+      ::SendMessageW(c.hwnd, BM_SETCHECK, ToBool(value) ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  }
+
+  void RebuildFonts() {
+    if (font_) ::DeleteObject(font_);
+    if (bold_font_) ::DeleteObject(bold_font_);
+    font_ = ::CreateFontW(font_height_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH, font_name_.c_str());
+    bold_font_ = ::CreateFontW(font_height_, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                               GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH, font_name_.c_str());
+    for (auto& [name, c] : controls_) ApplyFont(c);
+  }
+
+  void ApplyFont(const Control& c) {
+    HFONT f = c.bold ? bold_font_ : font_;
+    if (f != nullptr) ::SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+  }
+
+  int32_t id_;
+  HWND hwnd_ = nullptr;
+  std::map<std::string, Control> controls_;
+  EventHandler handler_;
+  std::wstring font_name_ = L"SimSun";
+  int font_height_ = -12;
+  HFONT font_ = nullptr;
+  HFONT bold_font_ = nullptr;
+};
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* window = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  LRESULT result = 0;
+  if (window != nullptr && window->Handle(message, wparam, lparam, &result)) return result;
+  return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+class Win32Ui : public Service {
+ public:
+  Win32Ui() {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    ::InitCommonControlsEx(&controls);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FormProc;
+    wc.hInstance = OwnModule();
+    wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&wc);
+  }
+  std::string_view name() const override { return "gtk"; }
+
+  Answer ShowMessage(const MessageBoxRequest& request) override {
+    const int answer = ::MessageBoxW(::GetActiveWindow(), win32::WideLossy(request.text).c_str(),
+                                     win32::WideLossy(request.caption).c_str(),
+                                     MessageBoxStyle(request));
+    return answer == 0 ? request.default_answer : static_cast<Answer>(answer);
+  }
+
+  std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
+    return std::make_unique<Win32Window>(form_class);
+  }
+
+  void ProcessMessages() override {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> MakeGraphicalUi() { return std::make_unique<Win32Ui>(); }
+
+}  // namespace qv::platform::ui

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Windows DLLs with MinGW-w64 and tests them: scripts/build-windows.sh ARCH [cmake
+# options], ARCH being i686 (the host's build) or x86_64. The build goes to build-windows-ARCH
+# (or $BUILD_DIR). The export-table checks always run; the test programs run under Wine, in a
+# Wine prefix of the build's own, when this machine can run that ARCH's Windows programs.
+# Exits non-zero when the build or a test fails; a machine that cannot run Wine is reported in
+# one line and is no failure (QV_WINDOWS_REQUIRE_WINE=1 makes it one).
+set -euo pipefail
+arch=${1:?usage: build-windows.sh i686|x86_64 [cmake options]}
+shift
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${BUILD_DIR:-build-windows-$arch}
+
+scripts/install-deps.sh windows
+prefix=$(scripts/windows-deps.sh "$arch")
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
+  -DQV_WINDOWS_DEPS="$prefix" -DQV_WERROR=ON "${launcher[@]}" "$@" >/dev/null
+cmake --build "$build" -j2
+
+# The loader of Wine for this architecture, or a one-line reason why there is none.
+wine_loader() {
+  if [ "$arch" = i686 ]; then
+    if ! scripts/can-run-32bit.sh; then
+      echo "this machine cannot run 32-bit programs"
+      return 1
+    fi
+    [ -x /usr/lib/wine/wine ] || { echo "32-bit Wine (wine32) is not installed"; return 1; }
+    echo /usr/lib/wine/wine
+  else
+    [ -x /usr/lib/wine/wine64 ] || { echo "64-bit Wine (wine64) is not installed"; return 1; }
+    echo /usr/lib/wine/wine64
+  fi
+}
+
+cd "$build"
+if ! loader=$(wine_loader); then
+  echo "windows($arch): $loader; only the export tables are checked" >&2
+  [ "${QV_WINDOWS_REQUIRE_WINE:-0}" = 1 ] && exit 1
+  ctest --output-on-failure -R '_export_table$'
+  exit 0
+fi
+
+export WINEPREFIX=$PWD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ] && ! timeout 300 "$loader" wineboot -i >/dev/null 2>&1; then
+  echo "windows($arch): Wine cannot start on this machine; only the export tables are checked" >&2
+  rm -rf "$WINEPREFIX"
+  [ "${QV_WINDOWS_REQUIRE_WINE:-0}" = 1 ] && exit 1
+  ctest --output-on-failure -R '_export_table$'
+  exit 0
+fi
+ctest --output-on-failure -j2 --timeout 600
