@@ -55,7 +55,7 @@ class SaveGcTest : public ::testing::Test {
     ASSERT_TRUE(platform::ui::SelectUi("script"));
     platform::ui::Script()->Reset();
     platform::ui::Script()->ClearRecords();
-    root_ = scratch_.path() + "/";
+    root_ = platform::WithTrailingSeparator(scratch_.path());
     // Two folders, the second with two files.
     for (const char* name : {"one", "two"}) {
       auto& folder = tree_.Folders.emplace_back();
@@ -92,8 +92,11 @@ TEST_F(SaveGcTest, PacksTheFolderWithTheIndexAndEveryTemporaryFileListed) {
   EXPECT_EQ(call.header, BuildProjectHeader(2));
   EXPECT_EQ(call.folder, root_);
   EXPECT_EQ(call.project_file, "out.gc");
-  EXPECT_EQ(call.files, (std::vector<std::string>{root_ + "FileHeadStruc", root_ + "one/a.tmp",
-                                                  root_ + "two/b.tmp", root_ + "two/c.tmp"}));
+  // The list names the files with the platform's separator.
+  const std::string sep(1, platform::PathSeparator());
+  EXPECT_EQ(call.files, (std::vector<std::string>{root_ + "FileHeadStruc", root_ + "one" + sep + "a.tmp",
+                                                  root_ + "two" + sep + "b.tmp",
+                                                  root_ + "two" + sep + "c.tmp"}));
   std::string index;
   WriteProjectIndex(tree_, &index);
   EXPECT_EQ(platform::ReadWholeFile(root_ + "FileHeadStruc"), index);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/code_page_user_area.h"
 
 namespace qv::platform {
 namespace {
@@ -78,6 +79,23 @@ size_t FirstUnconvertible(UINT code_page, std::u16string_view in) {
   return 0;
 }
 
+// The system's code page maps more private-use characters than those of the user-defined
+// areas; the system's text uses only the user-defined areas, so the rest is refused alike on
+// every platform. Index of the first such character, or npos.
+size_t FirstForeignPrivateUse(std::u16string_view wide) {
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] > kUserAreaLast && wide[i] <= 0xF8FF) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+// Byte offset in `ansi` of the unit that became wide[index].
+size_t AnsiOffsetOf(std::string_view ansi, size_t index) {
+  size_t offset = 0;
+  for (size_t n = 0; n < index && offset < ansi.size(); ++n) offset += AnsiUnitLength(ansi, offset);
+  return offset;
+}
+
 std::u16string AnsiToWideStrict(std::string_view ansi) {
   const size_t bad = FirstMalformedAnsi(ansi);
   if (bad != std::string_view::npos) Fail("CP936", "UTF-16LE", bad);
@@ -91,6 +109,8 @@ std::u16string AnsiToWideStrict(std::string_view ansi) {
     }
     Fail("CP936", "UTF-16LE", 0);
   }
+  const size_t foreign = FirstForeignPrivateUse(wide);
+  if (foreign != std::u16string_view::npos) Fail("CP936", "UTF-16LE", AnsiOffsetOf(ansi, foreign));
   return wide;
 }
 
@@ -110,6 +130,10 @@ std::u16string Utf8ToWideStrict(std::string_view utf8) {
 }
 
 std::string WideToStrict(UINT code_page, const char* to, std::u16string_view wide) {
+  if (code_page == kAnsi) {
+    const size_t foreign = FirstForeignPrivateUse(wide);
+    if (foreign != std::u16string_view::npos) Fail("UTF-16LE", to, foreign * 2);
+  }
   std::string out;
   if (!FromWide(code_page, wide, &out)) Fail("UTF-16LE", to, FirstUnconvertible(code_page, wide));
   return out;
@@ -136,7 +160,8 @@ std::string AnsiToUtf8Lossy(std::string_view ansi) {
   for (size_t i = 0; i < ansi.size();) {
     size_t len = AnsiUnitLength(ansi, i);
     if (FirstMalformedAnsi(ansi.substr(i, len)) != std::string_view::npos ||
-        !ToWide(kAnsi, ansi.substr(i, len), &unit)) {
+        !ToWide(kAnsi, ansi.substr(i, len), &unit) ||
+        FirstForeignPrivateUse(unit) != std::u16string_view::npos) {
       unit = u"?";
       len = 1;
     }
@@ -150,12 +175,16 @@ std::string AnsiToUtf8Lossy(std::string_view ansi) {
 
 std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
   std::string out;
-  if (FromWide(kAnsi, utf16, &out)) return out;
+  if (FirstForeignPrivateUse(utf16) == std::u16string_view::npos && FromWide(kAnsi, utf16, &out)) {
+    return out;
+  }
   out.clear();
   std::string unit;
   for (size_t i = 0; i < utf16.size(); ++i) {
     const size_t len = (utf16[i] >= 0xD800 && utf16[i] < 0xDC00 && i + 1 < utf16.size()) ? 2 : 1;
-    out += FromWide(kAnsi, utf16.substr(i, len), &unit) ? unit : std::string("?");
+    const bool ok = FirstForeignPrivateUse(utf16.substr(i, len)) == std::u16string_view::npos &&
+                    FromWide(kAnsi, utf16.substr(i, len), &unit);
+    out += ok ? unit : std::string("?");
     i += len - 1;
   }
   return out;

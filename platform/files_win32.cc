@@ -42,8 +42,14 @@ namespace {
 
 using win32::Wide;
 
-// Paths that are not valid CP936 cannot name anything; such a query answers "no".
+// A zero byte would cut the path short where the OS reads it, so that a different file than
+// the one named would be used: such a path names nothing.
+bool HasZeroByte(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+// Paths that are not valid CP936 or hold a zero byte cannot name anything; such a query
+// answers "no".
 bool TryWide(std::string_view ansi, std::wstring* wide) {
+  if (HasZeroByte(ansi)) return false;
   try {
     *wide = Wide(ansi);
     return !wide->empty();
@@ -164,7 +170,10 @@ std::string FileName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string NativePath(std::string_view ansi_path) { return AnsiToUtf8(ansi_path); }
+std::string NativePath(std::string_view ansi_path) {
+  if (HasZeroByte(ansi_path)) throw CodePageError("a path must not hold a zero byte", 0);
+  return AnsiToUtf8(ansi_path);
+}
 std::string AnsiPath(std::string_view native_path) { return Utf8ToAnsi(native_path); }
 
 bool FileExists(std::string_view path) {
@@ -178,6 +187,9 @@ bool DirectoryExists(std::string_view path) {
 }
 
 bool CreateDirectories(std::string_view path) {
+  if (HasZeroByte(path)) {
+    throw win32::ErrorFor(ERROR_INVALID_NAME, "create folder", std::string(path));
+  }
   std::wstring wide;
   if (!TryWide(path, &wide)) return false;
   for (size_t pos = 1; pos <= wide.size(); ++pos) {
@@ -199,15 +211,25 @@ bool RemoveFile(std::string_view path) {
 }
 
 bool DeleteTree(std::string_view path) {
-  if (FileExists(path)) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                    ::GetLastError() == ERROR_PATH_NOT_FOUND;
+  // A link (a reparse point) is removed itself, never entered: a folder link goes with
+  // RemoveDirectoryW, which leaves what it leads to alone.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str()) != 0
+                                                   : ::DeleteFileW(wide.c_str()) != 0;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     ClearReadOnly(path);
     return RemoveFile(path);
   }
-  if (!DirectoryExists(path)) return true;
   try {
     for (const DirectoryEntry& e : ListDirectory(path)) {
       const std::string child = JoinPath(path, e.name);
-      if (e.directory) {
+      if (e.directory || e.link) {
         DeleteTree(child);
       } else {
         ClearReadOnly(child);
@@ -284,6 +306,31 @@ int64_t FileSize(std::string_view path) {
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+bool GetFileIdentity(std::string_view path, FileIdentity* out) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) return false;
+  Handle h(::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h.get(), &info)) return false;
+  out->device = info.dwVolumeSerialNumber;
+  out->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  FileIdentity x, y;
+  return GetFileIdentity(a, &x) && GetFileIdentity(b, &y) && x == y;
+}
+
+bool IsSymbolicLink(std::string_view path) {
+  std::wstring wide;
+  if (!TryWide(path, &wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
   const std::wstring pattern = WideOrThrow(path, "list folder") +
                                (IsSeparator(path.back()) ? L"*" : L"\\*");
@@ -304,6 +351,7 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
       continue;  // a name with no ANSI form cannot be handed to the components
     }
     e.directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     e.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     e.size = e.directory ? 0
                          : (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
@@ -335,13 +383,19 @@ std::string ReadWholeFile(std::string_view path) {
 }
 
 std::string SiblingTempPath(std::string_view path) {
+  if (HasZeroByte(path)) {
+    throw win32::ErrorFor(ERROR_INVALID_NAME, "find a temporary name for", std::string(path));
+  }
   static std::atomic<unsigned> counter{0};
-  for (;;) {
+  // Bounded, so that a folder where every name reads as taken cannot hang the call.
+  constexpr int kTries = 1000;
+  for (int i = 0; i < kTries; ++i) {
     std::string candidate = std::string(path) + ".tmp" +
                             std::to_string(::GetCurrentProcessId()) + "-" +
                             std::to_string(counter.fetch_add(1));
     if (!FileExists(candidate) && !DirectoryExists(candidate)) return candidate;
   }
+  throw win32::ErrorFor(ERROR_FILE_EXISTS, "find a free temporary name beside", std::string(path));
 }
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {

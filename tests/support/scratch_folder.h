@@ -24,6 +24,8 @@ class ScratchFolder {
       const std::filesystem::path candidate = base / ("qvtest" + std::to_string(random() % 1000000000));
       // create_directory answers false for a name already there, so two tests never share.
       if (std::filesystem::create_directory(candidate, ec) && !ec) {
+        // Private to the test's user, as a folder made by mkdtemp is.
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, ec);
         path_ = candidate.string();
         return;
       }
