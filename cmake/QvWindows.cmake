@@ -5,6 +5,9 @@
 # beside it but the system's DLLs and its sibling libraries.
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+# GCC 12 reports restrict overlaps in std::basic_string copies that cannot happen (its bug
+# 105329), most of all when building for 32-bit.
+add_compile_options(-Wno-restrict)
 
 # The tests that are built for Windows: those of the libraries, the boundary and the exports.
 set(QV_WINDOWS_TESTS
