@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/file_ops_win32.h"
 #include "platform/files.h"
 #include "platform/win32_text.h"
 
@@ -40,6 +41,7 @@ OsError LastOsError(const std::string& operation, const std::string& object) {
 
 namespace {
 
+using win32::Handle;
 using win32::Wide;
 
 // A zero byte would cut the path short where the OS reads it, so that a different file than
@@ -81,35 +83,11 @@ int64_t UnixSeconds(const FILETIME& t) {
   return since >= 0 ? since / 10000000 : -((-since + 9999999) / 10000000);
 }
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) ::CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  bool Close() {
-    const HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(h) != 0;
-  }
-
- private:
-  HANDLE h_;
-};
-
-bool WriteAll(HANDLE h, const char* data, size_t size) {
-  while (size > 0) {
-    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!::WriteFile(h, data, piece, &written, nullptr)) return false;
-    data += written;
-    size -= written;
-  }
-  return true;
+// What the link at `wide` leads to, links followed; false when it leads nowhere.
+bool LinkTarget(const std::wstring& wide, BY_HANDLE_FILE_INFORMATION* info) {
+  Handle h(::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return h.valid() && ::GetFileInformationByHandle(h.get(), info) != 0;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -196,7 +174,7 @@ bool CreateDirectories(std::string_view path) {
     if (pos == wide.size() || wide[pos] == L'\\' || wide[pos] == L'/') {
       const std::wstring part = wide.substr(0, pos);
       if (part.size() == 2 && part[1] == L':') continue;  // a drive
-      if (!::CreateDirectoryW(part.c_str(), nullptr) &&
+      if (!win32::MakeFolder(part) &&
           ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_ACCESS_DENIED) {
         return false;
       }
@@ -245,18 +223,7 @@ bool DeleteTree(std::string_view path) {
 void RenameFile(std::string_view from, std::string_view to) {
   const std::wstring a = WideOrThrow(from, "rename");
   const std::wstring b = WideOrThrow(to, "rename to");
-  if (!::MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw LastOsError("rename", std::string(from));
-  }
-}
-
-bool CopyFileBytes(std::string_view from, std::string_view to, bool fail_if_exists) {
-  std::wstring src, dst;
-  if (!TryWide(from, &src) || !TryWide(to, &dst)) return false;
-  if (::CopyFileW(src.c_str(), dst.c_str(), fail_if_exists ? TRUE : FALSE)) return true;
-  const DWORD code = ::GetLastError();
-  if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ::DeleteFileW(dst.c_str());
-  return false;
+  if (!win32::Rename(a, b, true)) throw LastOsError("rename", std::string(from));
 }
 
 bool ReadAttributes(std::string_view path, FileAttributes* out) {
@@ -309,11 +276,8 @@ int64_t FileSize(std::string_view path) {
 bool GetFileIdentity(std::string_view path, FileIdentity* out) {
   std::wstring wide;
   if (!TryWide(path, &wide)) return false;
-  Handle h(::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h.valid()) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(h.get(), &info)) return false;
+  if (!LinkTarget(wide, &info)) return false;
   out->device = info.dwVolumeSerialNumber;
   out->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
@@ -350,36 +314,28 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
     } catch (const CodePageError&) {
       continue;  // a name with no ANSI form cannot be handed to the components
     }
-    e.directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     e.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     e.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-    e.size = e.directory ? 0
-                         : (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    e.modified = UnixSeconds(found.ftLastWriteTime);
+    DWORD attributes = found.dwFileAttributes;
+    FILETIME modified = found.ftLastWriteTime;
+    int64_t size = (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    if (e.link) {
+      // The listing describes the link itself; the entry describes what it leads to.
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!LinkTarget(pattern.substr(0, pattern.size() - 1) + name, &info)) continue;
+      attributes = info.dwFileAttributes;
+      modified = info.ftLastWriteTime;
+      size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
+    e.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.size = e.directory ? 0 : size;
+    e.modified = UnixSeconds(modified);
     entries.push_back(std::move(e));
   } while (::FindNextFileW(find, &found));
   ::FindClose(find);
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return entries;
-}
-
-std::string ReadWholeFile(std::string_view path) {
-  const std::wstring wide = WideOrThrow(path, "open");
-  Handle h(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) throw LastOsError("open", std::string(path));
-  std::string data;
-  char buffer[1 << 16];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) {
-      throw LastOsError("read", std::string(path));
-    }
-    if (n == 0) break;
-    data.append(buffer, n);
-  }
-  return data;
 }
 
 std::string SiblingTempPath(std::string_view path) {
@@ -396,26 +352,6 @@ std::string SiblingTempPath(std::string_view path) {
     if (!FileExists(candidate) && !DirectoryExists(candidate)) return candidate;
   }
   throw win32::ErrorFor(ERROR_FILE_EXISTS, "find a free temporary name beside", std::string(path));
-}
-
-void WriteWholeFile(std::string_view path, std::string_view bytes) {
-  const std::wstring target = WideOrThrow(path, "write");
-  const std::wstring temp = WideOrThrow(SiblingTempPath(path), "write");
-  Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) throw LastOsError("create", std::string(path));
-  if (!WriteAll(h.get(), bytes.data(), bytes.size()) || !::FlushFileBuffers(h.get()) ||
-      !h.Close()) {
-    OsError error = LastOsError("write", std::string(path));
-    ::DeleteFileW(temp.c_str());
-    throw error;
-  }
-  if (!::MoveFileExW(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    OsError error = LastOsError("replace", std::string(path));
-    ::DeleteFileW(temp.c_str());
-    throw error;
-  }
 }
 
 std::string ExecutablePath() {

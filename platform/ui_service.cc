@@ -23,15 +23,6 @@ std::unique_ptr<Service> MakeByName(std::string_view name) {
   return nullptr;
 }
 
-// Whether the environment names a display at all; only then is opening one worth a try.
-bool DisplayNamed() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 const char* ButtonsName(Buttons buttons) {
@@ -52,7 +43,7 @@ Service& Ui() {
   if (g_service == nullptr) {
     std::unique_ptr<Service> chosen;
     if (const char* env = std::getenv("QV_UI")) chosen = MakeByName(env);
-    if (!chosen && DisplayNamed()) chosen = MakeGraphicalUi();
+    if (!chosen && DisplayAvailable()) chosen = MakeGraphicalUi();
     if (!chosen) chosen = MakeConsoleUi();
     g_service = chosen.release();
     PublishProcessService(g_service);

@@ -1,7 +1,8 @@
 // The Windows UI backend: message boxes through MessageBoxW and the components' windows as
 // Win32 windows whose controls are made from the properties the forms set (the layouts' places,
-// captions, fonts and colours). A control's kind follows its name: "Gauge..." is a progress
-// bar, "Button..." and "Check..." are buttons, anything else is a text label.
+// captions, fonts and colours), and question forms shown modally. A control's kind follows its
+// name: "Gauge..." is a progress bar, "Button...", "BitBtn..." and "Check..." are buttons,
+// anything else is a text label.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -14,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/ui.h"
 #include "platform/ui_backends.h"
+#include "platform/ui_win32_file_dialog.h"
 #include "platform/win32_text.h"
 
 namespace qv::platform::ui {
@@ -61,6 +63,7 @@ struct Control {
   COLORREF colour = 0;
   bool has_colour = false;
   RECT rect{0, 0, 0, 0};
+  int modal_result = 0;  // a button that ends a modal form with this result
 };
 
 class Win32Window : public Window {
@@ -100,17 +103,61 @@ class Win32Window : public Window {
   }
   void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
 
+  // Shows the window modally, its owner disabled, until a button that has a modal result is
+  // clicked or the close box is used; returns that result, 0 for the close box.
+  int RunModal() {
+    if (hwnd_ == nullptr) return 0;
+    const HWND owner = ::GetWindow(hwnd_, GW_OWNER);
+    const bool disable_owner = owner != nullptr && ::IsWindowEnabled(owner);
+    if (disable_owner) ::EnableWindow(owner, FALSE);
+    modal_ = true;
+    modal_result_ = 0;
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetForegroundWindow(hwnd_);
+    MSG msg;
+    while (modal_) {
+      const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+      if (got <= 0) {
+        // A quit request belongs to the caller's loop: put it back and end the form.
+        if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (!::IsDialogMessageW(hwnd_, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+    }
+    modal_ = false;
+    if (disable_owner) ::EnableWindow(owner, TRUE);
+    ::ShowWindow(hwnd_, SW_HIDE);
+    return modal_result_;
+  }
+
+  // Whether the check box `name` is ticked.
+  bool Checked(const std::string& name) const {
+    const auto it = controls_.find(name);
+    return it != controls_.end() &&
+           ::SendMessageW(it->second.hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+
   // Window procedure work for this window; false leaves the message to the default handling.
   bool Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     switch (message) {
       case WM_CLOSE:
+        modal_ = false;  // a modal form closed by its close box answers 0
         Raise("", "Close");
         *result = 0;
         return true;
       case WM_COMMAND:
         if (HIWORD(wparam) == BN_CLICKED) {
           for (const auto& [name, c] : controls_) {
-            if (c.hwnd == reinterpret_cast<HWND>(lparam)) Raise(name, "Click");
+            if (c.hwnd != reinterpret_cast<HWND>(lparam)) continue;
+            if (modal_ && c.modal_result != 0) {
+              modal_result_ = c.modal_result;
+              modal_ = false;
+            }
+            Raise(name, "Click");
+            break;
           }
           *result = 0;
           return true;
@@ -186,7 +233,8 @@ class Win32Window : public Window {
     if (gauge) {
       cls = PROGRESS_CLASSW;
       style = WS_CHILD | PBS_SMOOTH;
-    } else if (name.rfind("Button", 0) == 0 || name.rfind("Btn", 0) == 0) {
+    } else if (name.rfind("Button", 0) == 0 || name.rfind("Btn", 0) == 0 ||
+               name.rfind("BitBtn", 0) == 0) {
       cls = L"BUTTON";
       style = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
     } else if (name.rfind("Check", 0) == 0) {
@@ -228,6 +276,8 @@ class Win32Window : public Window {
       c.has_colour = true;
       ::SendMessageW(c.hwnd, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(c.colour));
       ::InvalidateRect(c.hwnd, nullptr, TRUE);
+    } else if (property == "ModalResult") {
+      c.modal_result = ToInt(value);
     } else if (property == "Checked") {
       ::SendMessageW(c.hwnd, BM_SETCHECK, ToBool(value) ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -252,6 +302,8 @@ class Win32Window : public Window {
 
   int32_t id_;
   HWND hwnd_ = nullptr;
+  bool modal_ = false;  // RunModal is waiting
+  int modal_result_ = 0;
   std::map<std::string, Control> controls_;
   EventHandler handler_;
   std::wstring font_name_ = L"SimSun";
@@ -290,8 +342,23 @@ class Win32Ui : public Service {
     return answer == 0 ? request.default_answer : static_cast<Answer>(answer);
   }
 
+  // The form is one of this service's windows, drawn with the controls the component set.
+  QuestionReply AskQuestion(const QuestionRequest& request) override {
+    if (request.form == nullptr) return Service::AskQuestion(request);
+    auto* form = static_cast<Win32Window*>(request.form);
+    const int result = form->RunModal();
+    QuestionReply reply;
+    reply.answer = static_cast<Answer>(result);
+    reply.checked = !request.check_box_control.empty() && form->Checked(request.check_box_control);
+    return reply;
+  }
+
   std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
     return std::make_unique<Win32Window>(form_class);
+  }
+
+  std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {
+    return ChooseFileWithDialog(request);
   }
 
   void ProcessMessages() override {

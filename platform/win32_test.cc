@@ -1,15 +1,23 @@
 // What the Windows backend adds: wide paths for CP936 names, the attributes Windows keeps, a
-// replace that leaves no half-written file, loading by bare name, and the shared memory
-// manager found by name (the tests' stand-in sits beside the test programs).
+// replace that leaves no half-written file at any failing step, copies that never destroy,
+// links in listings, loading by bare name, and the shared memory manager found by name (the
+// tests' stand-in sits beside the test programs).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/code_page.h"
+#include "platform/append_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
+#include "platform/qv_platform.h"
 #include "platform/shared_memory.h"
 #include "tests/support/scratch_folder.h"
 
@@ -18,6 +26,11 @@ namespace {
 
 class Win32FilesTest : public ::testing::Test {
  protected:
+  void TearDown() override { qv_fault_reset(); }
+  static std::wstring Wide(const std::string& ansi) {
+    const std::u16string wide = AnsiToUtf16(ansi);
+    return std::wstring(wide.begin(), wide.end());
+  }
   std::string Path(std::string_view utf8_name) { return JoinPath(scratch_.path(), Ansi(utf8_name)); }
   qv::testing::ScratchFolder scratch_;
 };
@@ -117,6 +130,114 @@ TEST_F(Win32FilesTest, StreamsReadAtOffsetsWithoutMovingAndCreateOnlyNewFiles) {
   EXPECT_EQ(ReadWholeFile(file), "01ab456789");
   EXPECT_THROW(FileReader(Path("缺少.bin")), OsError);
   EXPECT_THROW(FileReader(scratch_.path()), OsError);
+}
+
+// Every point where a replacement can fail leaves the old file whole and no temporary file.
+TEST_F(Win32FilesTest, ReplacementFailingAtAnyStepKeepsTheOldFile) {
+  const std::string file = Path("设置.ini");
+  WriteWholeFile(file, "old");
+  for (const char* op : {"create", "write", "sync", "rename"}) {
+    ASSERT_EQ(qv_fault_arm(op, 1, ENOSPC), 0);
+    EXPECT_THROW(WriteWholeFile(file, "new"), OsError) << op;
+    EXPECT_EQ(qv_fault_fired(), 1) << op;
+    EXPECT_EQ(ReadWholeFile(file), "old") << op;
+    EXPECT_EQ(ListDirectory(scratch_.path()).size(), 1u) << op;
+  }
+  qv_fault_reset();
+  WriteWholeFile(file, "new");
+  EXPECT_EQ(qv_fault_count("sync"), 1);
+  EXPECT_EQ(qv_fault_count("rename"), 1);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+}
+
+TEST_F(Win32FilesTest, ReadOnlyTargetsAreRefusedAndHiddenOnesStayHidden) {
+  const std::string file = Path("只读.txt");
+  const std::string source = Path("源.txt");
+  WriteWholeFile(file, "kept");
+  WriteWholeFile(source, "source");
+  ASSERT_TRUE(SetReadOnly(file));
+  try {
+    WriteWholeFile(file, "lost");
+    ADD_FAILURE() << "replaced a read-only file";
+  } catch (const OsError& e) {
+    EXPECT_EQ(e.code(), ERROR_ACCESS_DENIED);
+  }
+  EXPECT_FALSE(CopyFileBytes(source, file, false));
+  EXPECT_EQ(ReadWholeFile(file), "kept");
+  ASSERT_TRUE(ClearReadOnly(file));
+  ASSERT_TRUE(::SetFileAttributesW(Wide(file).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(CopyFileBytes(source, file, false));
+  FileAttributes a;
+  ASSERT_TRUE(ReadAttributes(file, &a));
+  EXPECT_TRUE(a.hidden);
+  EXPECT_EQ(ReadWholeFile(file), "source");
+}
+
+// Names that differ in case are one file here: a copy onto the source by another spelling is
+// refused instead of emptying it.
+TEST_F(Win32FilesTest, CopiesNeverDestroyTheSourceOrAnExistingTarget) {
+  EXPECT_FALSE(NamesTellCaseApart());
+  EXPECT_TRUE(ColonIsPathSyntax());
+  const std::string source = Path("a.txt");
+  WriteWholeFile(source, "precious");
+  EXPECT_FALSE(CopyFileBytes(source, Path("A.TXT"), false));
+  EXPECT_FALSE(CopyFileBytes(source, Path("A.TXT"), true));
+  EXPECT_EQ(ReadWholeFile(source), "precious");
+  const std::string target = Path("b.txt");
+  WriteWholeFile(target, "other");
+  EXPECT_FALSE(CopyFileBytes(source, target, true));
+  EXPECT_EQ(ReadWholeFile(target), "other");
+  ASSERT_EQ(qv_fault_arm("write", 1, EIO), 0);
+  EXPECT_FALSE(CopyFileBytes(source, target, false));
+  EXPECT_EQ(ReadWholeFile(target), "other");
+  EXPECT_TRUE(CopyFileBytes(source, target, false));
+  EXPECT_EQ(ReadWholeFile(target), "precious");
+  EXPECT_EQ(ListDirectory(scratch_.path()).size(), 2u);
+}
+
+TEST_F(Win32FilesTest, AppendingNeverCreatesTheFile) {
+  const std::string log = Path("日志.log");
+  EXPECT_FALSE(AppendToExistingFile(log, "lost"));
+  EXPECT_FALSE(FileExists(log));
+  WriteWholeFile(log, "a");
+  EXPECT_TRUE(AppendToExistingFile(log, "b"));
+  EXPECT_TRUE(AppendToExistingFile(log, "c"));
+  EXPECT_EQ(ReadWholeFile(log), "abc");
+  EXPECT_FALSE(AppendToExistingFile(scratch_.path(), "x"));
+}
+
+// A link in a listing describes what it leads to; one that leads nowhere is left out.
+TEST_F(Win32FilesTest, ListedLinksDescribeTheirTargets) {
+  const std::string folder = Path("目录");
+  ASSERT_TRUE(CreateDirectories(folder));
+  WriteWholeFile(JoinPath(folder, "f.txt"), "12345");
+  const std::string listing = Path("列表");
+  ASSERT_TRUE(CreateDirectories(listing));
+  const std::string to_folder = JoinPath(listing, "to_folder");
+  const std::string to_file = JoinPath(listing, "to_file");
+  const std::string dangling = JoinPath(listing, "dangling");
+  if (!::CreateSymbolicLinkW(Wide(to_folder).c_str(), Wide(folder).c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+      !::CreateSymbolicLinkW(Wide(to_file).c_str(), Wide(JoinPath(folder, "f.txt")).c_str(), 0) ||
+      !::CreateSymbolicLinkW(Wide(dangling).c_str(), Wide(Path("nothing")).c_str(), 0) ||
+      !FileExists(to_file)) {
+    // Some systems refuse links to a process without the right, and Wine reports them made
+    // without making them.
+    GTEST_SKIP() << "this system makes no working symbolic links for this process";
+  }
+  const std::vector<DirectoryEntry> entries = ListDirectory(listing);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "to_file");
+  EXPECT_TRUE(entries[0].link);
+  EXPECT_FALSE(entries[0].directory);
+  EXPECT_EQ(entries[0].size, 5);
+  EXPECT_EQ(entries[1].name, "to_folder");
+  EXPECT_TRUE(entries[1].link);
+  EXPECT_TRUE(entries[1].directory);
+  EXPECT_THROW(WriteWholeFile(to_file, "x"), OsError);
+  EXPECT_EQ(ReadWholeFile(JoinPath(folder, "f.txt")), "12345");
+  EXPECT_TRUE(DeleteTree(listing));
+  EXPECT_EQ(ReadWholeFile(JoinPath(folder, "f.txt")), "12345");
 }
 
 TEST(Win32LoaderTest, LoadsByBareNameAndFindsExports) {
