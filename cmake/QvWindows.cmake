@@ -30,6 +30,10 @@ endif()
 
 set(QV_WINDOWS_EXPORT_LISTS ${CMAKE_CURRENT_LIST_DIR}/windows)
 
+# Every DLL whose export table is checked, without the test programs: what a machine that
+# cannot run this build's programs builds.
+add_custom_target(windows_dlls)
+
 # The host's names: stdcall exports without the @N decoration on 32-bit x86; after linking,
 # the export table must hold exactly the names of cmake/windows/NAME.exports.
 function(qv_windows_deliverable name)
@@ -37,6 +41,7 @@ function(qv_windows_deliverable name)
     target_link_options(${name} PRIVATE -Wl,--kill-at)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "")
+  add_dependencies(windows_dlls ${name})
   if(QV_BUILD_TESTS)
     add_test(NAME ${name}_export_table
              COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/check-exports.sh ${CMAKE_OBJDUMP}

@@ -1,27 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Windows DLLs with MinGW-w64 and tests them: scripts/build-windows.sh ARCH [cmake
 # options], ARCH being i686 (the host's build) or x86_64. The build goes to build-windows-ARCH
-# (or $BUILD_DIR). The export-table checks always run; the test programs run under Wine, in a
-# Wine prefix of the build's own, when this machine can run that ARCH's Windows programs.
-# Exits non-zero when the build or a test fails; a machine that cannot run Wine is reported in
-# one line and is no failure (QV_WINDOWS_REQUIRE_WINE=1 makes it one).
+# (or $BUILD_DIR). The export-table checks always run; the test programs are built and run
+# under Wine, in a Wine prefix of the build's own, when this machine can run that ARCH's
+# Windows programs. Exits non-zero when the build or a test fails; a machine that cannot run
+# Wine is reported in one line, builds only the DLLs and is no failure
+# (QV_WINDOWS_REQUIRE_WINE=1 makes it one).
 set -euo pipefail
 arch=${1:?usage: build-windows.sh i686|x86_64 [cmake options]}
 shift
+case "$arch" in i686|x86_64) ;; *) echo "unknown architecture: $arch" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BUILD_DIR:-build-windows-$arch}
+case "$build" in /*) ;; *) build=$root/$build ;; esac
 
 scripts/install-deps.sh windows
 prefix=$(scripts/windows-deps.sh "$arch")
-
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
-  -DQV_WINDOWS_DEPS="$prefix" -DQV_WERROR=ON "${launcher[@]}" "$@" >/dev/null
-cmake --build "$build" -j2
 
 # The loader of Wine for this architecture, or a one-line reason why there is none.
 wine_loader() {
@@ -38,20 +33,40 @@ wine_loader() {
   fi
 }
 
-cd "$build"
-if ! loader=$(wine_loader); then
-  echo "windows($arch): $loader; only the export tables are checked" >&2
+# Only the DLLs and their export tables, for a machine that cannot run this build's programs.
+exports_only() {
+  echo "windows($arch): $1; the DLLs are built and only their export tables are checked" >&2
   [ "${QV_WINDOWS_REQUIRE_WINE:-0}" = 1 ] && exit 1
-  ctest --output-on-failure -R '_export_table$'
+  cmake --build "$build" -j2 --target windows_dlls
+  (cd "$build" && ctest --output-on-failure -R '_export_table$')
   exit 0
+}
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
+  -DQV_WINDOWS_DEPS="$prefix" -DQV_WERROR=ON "${launcher[@]}" "$@" >/dev/null
+
+loader=$(wine_loader) || exports_only "$loader"
+
+# Wine in a prefix of the build's own, quiet, without a display of its own and without the
+# first-run offers to install its .NET and HTML engines (which would wait for an answer).
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver=/usr/lib/wine/wineserver
+[ "$arch" = x86_64 ] && [ -x /usr/lib/wine/wineserver64 ] && wineserver=/usr/lib/wine/wineserver64
+# A wineserver left behind would hold the prefix and the caller's output open.
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  rm -rf "$WINEPREFIX"
+  if ! timeout 300 "$loader" wineboot -i </dev/null >/dev/null 2>&1; then
+    rm -rf "$WINEPREFIX"
+    exports_only "Wine cannot start on this machine"
+  fi
+  "$wineserver" -w || true
 fi
 
-export WINEPREFIX=$PWD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ] && ! timeout 300 "$loader" wineboot -i >/dev/null 2>&1; then
-  echo "windows($arch): Wine cannot start on this machine; only the export tables are checked" >&2
-  rm -rf "$WINEPREFIX"
-  [ "${QV_WINDOWS_REQUIRE_WINE:-0}" = 1 ] && exit 1
-  ctest --output-on-failure -R '_export_table$'
-  exit 0
-fi
+cmake --build "$build" -j2
+cd "$build"
 ctest --output-on-failure -j2 --timeout 600

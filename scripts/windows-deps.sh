@@ -2,9 +2,9 @@
 # Cross-builds the outside libraries of the Windows build from Debian's own source packages:
 # scripts/windows-deps.sh ARCH (i686 or x86_64) prints the prefix that holds them.
 #
-# zlib comes prebuilt from libz-mingw-w64-dev. libzip and SQLite are built here as static
-# libraries, from the source packages of the same Debian archive the machine installs from
-# (source entries are added for it when missing). Each library is built once per source
+# zlib comes prebuilt from libz-mingw-w64-dev. libzip, SQLite and libdeflate are built here as
+# static libraries, from the source packages of the same Debian archive the machine installs
+# from (source entries are added for it when missing). Each library is built once per source
 # version: a stamp in the prefix makes a second run cost a few checks. The cache lives outside
 # the work tree ($QV_WINDOWS_CACHE, else ~/.cache/qv-windows), so fresh clones share it.
 set -euo pipefail
@@ -116,6 +116,25 @@ build_sqlite3() {
   rm -rf "$build"
 }
 
+# libdeflate's own build is a Makefile that guesses the target from the compiler's name; its
+# few sources (the generic ones and each processor family's, which compile to nothing
+# elsewhere) are compiled here directly.
+build_libdeflate() {
+  local build=$cache/build-$arch-libdeflate
+  rm -rf "$build"
+  mkdir -p "$build" "$prefix/lib" "$prefix/include"
+  local source
+  for source in "$1"/lib/*.c "$1"/lib/*/*.c; do
+    "$triple-gcc-posix" -O2 -std=c99 -DNDEBUG -I"$1" -c "$source" \
+      -o "$build/$(basename "$(dirname "$source")")-$(basename "$source" .c).o"
+  done
+  rm -f "$prefix/lib/libdeflate.a"
+  "$triple-ar" rcs "$prefix/lib/libdeflate.a" "$build"/*.o
+  cp "$1/libdeflate.h" "$prefix/include/"
+  rm -rf "$build"
+}
+
 build_once libzip
 build_once sqlite3
+build_once libdeflate
 echo "$prefix"
