@@ -36,9 +36,10 @@ wine_loader() {
 # Only the DLLs and their export tables, for a machine that cannot run this build's programs.
 exports_only() {
   echo "windows($arch): $1; the DLLs are built and only their export tables are checked" >&2
-  [ "${QV_WINDOWS_REQUIRE_WINE:-0}" = 1 ] && exit 1
-  cmake --build "$build" -j2 --target windows_dlls
-  (cd "$build" && ctest --output-on-failure -R '_export_table$')
+  if [ "${QV_WINDOWS_REQUIRE_WINE:-0}" = 1 ]; then exit 1; fi
+  cmake --build "$build" -j2 --target windows_dlls || exit 1
+  cd "$build"
+  ctest --output-on-failure -R '_export_table$' || exit 1
   exit 0
 }
 
@@ -49,13 +50,13 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
   -DQV_WINDOWS_DEPS="$prefix" -DQV_WERROR=ON "${launcher[@]}" "$@" >/dev/null
 
-loader=$(wine_loader) || exports_only "$loader"
+if ! loader=$(wine_loader); then exports_only "$loader"; fi
 
-# Wine in a prefix of the build's own, quiet, without a display of its own and without the
-# first-run offers to install its .NET and HTML engines (which would wait for an answer).
+# Wine in a prefix of the build's own, quiet, with no display (the tests draw no windows) and
+# without the first-run offers to install its .NET and HTML engines (which wait for an answer).
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
 wineserver=/usr/lib/wine/wineserver
-[ "$arch" = x86_64 ] && [ -x /usr/lib/wine/wineserver64 ] && wineserver=/usr/lib/wine/wineserver64
 # A wineserver left behind would hold the prefix and the caller's output open.
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
