@@ -15,6 +15,7 @@ set(QV_WINDOWS_TESTS
   boundary_test
   codelyn_test codelyn_exports_test
   gridmove_test gridmove_exports_test
+  takeport_test takeport_exports_test
   CACHE INTERNAL "")
 
 if(QV_BUILD_TESTS)

@@ -13,6 +13,7 @@
 
 #include "platform/code_page.h"
 #include "platform/append_file.h"
+#include "platform/automation.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -250,6 +251,29 @@ TEST(Win32LoaderTest, LoadsByBareNameAndFindsExports) {
   EXPECT_EQ(library->Symbol("NoSuchExport"), nullptr);
   EXPECT_EQ(LoadDynamicLibrary("NoSuchLibrary", &error), nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+// Late binding by name: arguments in order, properties read and set, and refused calls.
+TEST(Win32AutomationTest, CallsReachTheObjectByName) {
+  AutomationApartment apartment;
+  std::string error;
+  EXPECT_EQ(CreateAutomationObject("No.Such.Class", &error), nullptr);
+  EXPECT_NE(error.find("No.Such.Class"), std::string::npos);
+  auto dictionary = CreateAutomationObject("Scripting.Dictionary", &error);
+  if (!dictionary) GTEST_SKIP() << "no dictionary class on this system: " << error;
+  dictionary->Put("CompareMode", AutomationValue::Int32(1));
+  EXPECT_EQ(dictionary->Get("CompareMode").integer, 1);
+  const AutomationValue add[] = {AutomationValue::Text(u"键"), AutomationValue::Int32(42)};
+  dictionary->Call("Add", add);
+  EXPECT_EQ(dictionary->Get("Count").integer, 1);
+  const AutomationValue item = dictionary->Call("Item", std::span(add, 1));
+  EXPECT_EQ(item.vt, AutomationValue::kI4);
+  EXPECT_EQ(item.integer, 42);
+  EXPECT_THROW(dictionary->Call("Add", add), AutomationError);
+  EXPECT_THROW(dictionary->Get("NoSuchMember"), AutomationError);
+  const AutomationValue exists = dictionary->Call("Exists", std::span(add, 1));
+  EXPECT_EQ(exists.vt, AutomationValue::kBool);
+  EXPECT_NE(exists.integer, 0);
 }
 
 TEST(Win32SharedMemoryTest, BlocksComeFromTheManagerLoadedByName) {

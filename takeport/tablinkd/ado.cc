@@ -3,6 +3,7 @@
 
 #include "platform/code_page.h"
 #include "takeport/ascii_case.h"
+#include "takeport/tablinkd/ado_system_engine.h"
 #include "takeport/tablinkd/exception.h"
 
 namespace qv::tablinkd {
@@ -53,11 +54,9 @@ void CAdoConnection::Open(std::string_view connection_string, std::string_view u
   if (session_) throw Failure("连接已经打开");
   const ConnectionString parsed = ConnectionString::Parse(connection_string);
   const std::string provider = parsed.Get("Provider").value_or("");
+  // A provider registered here comes first; any other is the system's to find.
   std::shared_ptr<AdoEngine> engine = FindAdoEngine(provider);
-  if (!engine) {
-    throw CException(platform::Ansi("找不到提供程序 ") + provider +
-                     platform::Ansi(",它可能没有正确安装"));
-  }
+  if (!engine) engine = SystemAdoEngine();
   session_ = engine->Open(parsed, user, password, options);
 }
 

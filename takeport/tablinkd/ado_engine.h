@@ -1,5 +1,6 @@
 // The engines behind the ADO driver classes, registered by provider name. Opening a
-// connection looks its "Provider" up here; a provider nobody registered cannot be opened.
+// connection looks its "Provider" up here; a provider nobody registered is left to the
+// system's own data objects (ado_system_engine.h), so it opens only where the system has it.
 // Texts are ANSI; values travel as automation variants.
 #pragma once
 
