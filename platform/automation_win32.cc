@@ -248,12 +248,14 @@ AutomationValue FromVariant(const VARIANT& in) {
     default: {
       // Other numbers (a decimal, say) as a double; anything else as its text.
       Var converted;
-      if (in.vt == VT_DECIMAL && SUCCEEDED(::VariantChangeType(&converted.v, &in, 0, VT_R8))) {
+      // The call only reads its source, though the API does not say so.
+      VARIANT* source = const_cast<VARIANT*>(&in);
+      if (in.vt == VT_DECIMAL && SUCCEEDED(::VariantChangeType(&converted.v, source, 0, VT_R8))) {
         out.vt = AutomationValue::kR8;
         out.real = converted.v.dblVal;
         return out;
       }
-      if (SUCCEEDED(::VariantChangeType(&converted.v, &in, 0, VT_BSTR))) {
+      if (SUCCEEDED(::VariantChangeType(&converted.v, source, 0, VT_BSTR))) {
         out.vt = AutomationValue::kBstr;
         out.text = U16(converted.v.bstrVal, ::SysStringLen(converted.v.bstrVal));
         return out;
