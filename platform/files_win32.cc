@@ -159,6 +159,24 @@ bool FileExists(std::string_view path) {
   return Attributes(path, &data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Windows keeps no "may create files here" bit that a query could read (a folder's read-only
+// attribute says nothing about it), so a file is made there and is gone again on closing.
+bool FolderIsWritable(std::string_view path) {
+  static std::atomic<unsigned> counter{0};
+  if (!DirectoryExists(path)) return false;
+  std::wstring probe;
+  if (!TryWide(JoinPath(path, ".qv-probe-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                  std::to_string(counter.fetch_add(1))),
+               &probe)) {
+    return false;
+  }
+  Handle h(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_FLAG_DELETE_ON_CLOSE,
+                         nullptr));
+  return h.valid();
+}
+
 bool DirectoryExists(std::string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return Attributes(path, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -17,6 +17,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/named_lock.h"
 #include "platform/path_rules.h"
 #include "platform/qv_platform.h"
 #include "platform/shared_memory.h"
@@ -196,6 +197,14 @@ TEST_F(Win32FilesTest, CopiesNeverDestroyTheSourceOrAnExistingTarget) {
   EXPECT_EQ(ListDirectory(scratch_.path()).size(), 2u);
 }
 
+TEST_F(Win32FilesTest, WritableFolderProbeLeavesNothing) {
+  EXPECT_TRUE(FolderIsWritable(scratch_.path()));
+  EXPECT_FALSE(FolderIsWritable(Path("缺少")));
+  WriteWholeFile(Path("f.txt"), "x");
+  EXPECT_FALSE(FolderIsWritable(Path("f.txt")));
+  EXPECT_EQ(ListDirectory(scratch_.path()).size(), 1u);
+}
+
 TEST_F(Win32FilesTest, AppendingNeverCreatesTheFile) {
   const std::string log = Path("日志.log");
   EXPECT_FALSE(AppendToExistingFile(log, "lost"));
@@ -239,6 +248,20 @@ TEST_F(Win32FilesTest, ListedLinksDescribeTheirTargets) {
   EXPECT_EQ(ReadWholeFile(JoinPath(folder, "f.txt")), "12345");
   EXPECT_TRUE(DeleteTree(listing));
   EXPECT_EQ(ReadWholeFile(JoinPath(folder, "f.txt")), "12345");
+}
+
+TEST(Win32NamedLockTest, OneHolderAtATimeAndProbingTakesNothing) {
+  const std::string name = "qv-test-" + std::to_string(::GetCurrentProcessId());
+  EXPECT_FALSE(NamedLockHeld(name));
+  auto lock = AcquireNamedLock(name);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(NamedLockHeld(name));
+  EXPECT_EQ(AcquireNamedLock(name), nullptr);
+  EXPECT_TRUE(NamedLockHeld(name));
+  lock.reset();
+  EXPECT_FALSE(NamedLockHeld(name));
+  EXPECT_NE(AcquireNamedLock(name), nullptr);
+  EXPECT_THROW(AcquireNamedLock("bad\\name"), OsError);
 }
 
 TEST(Win32LoaderTest, LoadsByBareNameAndFindsExports) {
