@@ -23,7 +23,11 @@ pids+=($!)
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export XDG_RUNTIME_DIR="$work/run" DISPLAY=":$(head -n1 "$work/display")" QV_UI=gtk
 export LUMENOTE_SERVER="http://127.0.0.1:$port/"
-flock "$work/run/QVZELTRA_2014.lock" sleep 120 &  # the estimating program runs
+# The estimating program runs: it holds its named lock (an open-file-description lock).
+python3 -c 'import fcntl, struct, sys, time
+f = open(sys.argv[1], "a")
+fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack("hhqqii", fcntl.F_WRLCK, 0, 0, 0, 0, 0))
+time.sleep(120)' "$work/run/QVZELTRA_2014.lock" &
 pids+=($!)
 sleep 0.3
 "$work/prog/lumenote" -A 2>/dev/null &
