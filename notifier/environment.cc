@@ -52,7 +52,9 @@ class BesideLoopClient : public platform::HttpClient {
 
 bool SystemEnvironment::HostRunning() { return notifier::HostRunning(); }
 
-bool SystemEnvironment::NetworkConnected() { return platform::NetworkConnected(); }
+bool SystemEnvironment::NetworkConnected() {
+  return settings_.server_on_this_computer || platform::NetworkConnected();
+}
 
 bool SystemEnvironment::ServerReachable(const std::string& url) {
   bool reachable = false;

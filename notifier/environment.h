@@ -50,6 +50,9 @@ struct SystemSettings {
   // stops ends the request as a failed one.
   std::chrono::milliseconds total_timeout{120000};
   uint64_t max_body_bytes = 16u << 20;
+  // The message server runs on this computer (a loopback address): reaching it needs no
+  // network interface, so the connection state is not asked.
+  bool server_on_this_computer = false;
 };
 
 // The real world, through the platform layer. Requests to the network run beside the event

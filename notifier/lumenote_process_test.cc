@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "notifier/global.h"
-#include "platform/connectivity.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/os_error.h"
@@ -204,7 +203,6 @@ TEST_F(LumenoteProcessTest, ARequestToEndFromOutsideEndsWithCodeZero) {
 }
 
 TEST_F(LumenoteProcessTest, MessagesAndRequestsToEndAreServedDuringATransfer) {
-  if (!platform::NetworkConnected()) GTEST_SKIP() << "no network interface: the cycle ends offline";
   // A server that sends its list two bytes a second, for far longer than the test runs.
   std::atomic<bool> sending{false};
   qv::testing::LocalHttpServer server;
@@ -228,8 +226,9 @@ TEST_F(LumenoteProcessTest, MessagesAndRequestsToEndAreServedDuringATransfer) {
   EXPECT_EQ(running.WaitExit(5000ms), 0);
 }
 
+// The test's server is on the loopback, which the program reaches without asking for a network
+// interface: the download runs on a machine without one too.
 TEST_F(LumenoteProcessTest, TheFirstCycleDownloadsTheMessageList) {
-  if (!platform::NetworkConnected()) GTEST_SKIP() << "no network interface: the cycle ends offline";
   const std::string list =
       "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
       "MsgAddress=\"http://h/1.htm\"/></Msgs>\n";

@@ -2,7 +2,8 @@
 // mode. One copy runs per user session; a start in user mode while one runs hands over to it.
 //
 // The message server's base address is LUMENOTE_SERVER_BASE, fixed at build time, or the
-// environment variable LUMENOTE_SERVER when it holds an http address ending in "/".
+// environment variable LUMENOTE_SERVER when it holds an http address ending in "/". A server
+// on this computer is polled without asking whether a network interface is up.
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,14 @@ std::string ServerBase() {
   return LUMENOTE_SERVER_BASE;
 }
 
+// Whether the server base names this computer: 127.x.x.x, [::1] or localhost.
+bool OnThisComputer(const std::string& base) {
+  std::string host = base.substr(7);  // after "http://"
+  host = host.substr(0, host[0] == '[' ? host.find(']') + 1 : host.find_first_of(":/"));
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host.rfind("127.", 0) == 0 || host == "[::1]" || host == "localhost";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +63,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<qv::platform::NamedLock> instance_lock;
   if (qv::notifier::AlreadyRunning(state.auto_mode, &instance_lock)) return 0;
 
-  qv::notifier::SystemEnvironment env;
+  const std::string server_base = ServerBase();
+  qv::notifier::SystemSettings settings;
+  settings.server_on_this_computer = OnThisComputer(server_base);
+  qv::notifier::SystemEnvironment env(settings);
   std::unique_ptr<qv::platform::MessageWindow> messages;
   std::unique_ptr<Tf_qvmsgmainform> form;
   try {
@@ -66,7 +78,7 @@ int main(int argc, char** argv) {
     } catch (const qv::platform::OsError&) {
       // Without its socket the program still polls; it only cannot be reached.
     }
-    form = std::make_unique<Tf_qvmsgmainform>(env, state, Tf_qvmsgmainform::Options{ServerBase()});
+    form = std::make_unique<Tf_qvmsgmainform>(env, state, Tf_qvmsgmainform::Options{server_base});
     form->FormShow();
   } catch (const std::exception& error) {
     // Every ending of the program has exit code 0, this one too.

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -35,6 +36,18 @@ std::string TextLines(size_t size) {
   std::string text;
   while (text.size() < size) text += "line of text " + std::to_string(text.size()) + "\n";
   return text;
+}
+
+int64_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&t));
 }
 
 std::string ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }

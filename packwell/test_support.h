@@ -26,6 +26,9 @@ std::string ReadFile(const std::string& path);
 // text of at least `size` bytes.
 std::string NoiseBytes(size_t size, unsigned seed);
 std::string TextLines(size_t size);
+// The moment a local date and time names, in the zone the process runs in (summer time as
+// the zone has it then).
+int64_t LocalMoment(int year, int month, int day, int hour, int minute, int second);
 // Every file below `folder` as its relative path ('/'), sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
 

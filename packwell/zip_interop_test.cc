@@ -133,6 +133,10 @@ TEST_F(ZipInteropTest, ArchivesOfTheOutsideToolsUnpack) {
     std::string text;
     for (int i = 0; i < 1000; ++i) text += "cn";
     EXPECT_EQ(ReadFile(dir_ / "from_py/" + cn), text);
+    // The stored stamp 2021-01-02 03:04:06 is local time.
+    int64_t mtime = 0;
+    ASSERT_TRUE(platform::GetModificationTime(dir_ / "from_py/plain.txt", &mtime));
+    EXPECT_EQ(mtime, testing::LocalMoment(2021, 1, 2, 3, 4, 6));
   }
 }
 

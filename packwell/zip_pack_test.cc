@@ -1,5 +1,6 @@
 // The pack writer on its own: files larger than its read buffer, a file that goes away
-// between the folder walk and the write, progress by bytes, and a stopped run.
+// between the folder walk and the write, progress by bytes, and what a stopped or failed run
+// leaves behind.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "packwell/zip_pack.h"
 #include "packwell/zip_unpack.h"
 #include "platform/files.h"
+#include "tests/support/fault_sweep.h"
 
 namespace qv::packwell {
 namespace {
@@ -30,6 +32,12 @@ class TakeAll : public PackEvents {
   void Progress(const RunProgress&) override {}
   bool Cancelled() override { return false; }
   void MoveBegin() override {}
+};
+
+// Stops the run the first time it is asked.
+class StopAtOnce : public TakeAll {
+ public:
+  bool Cancelled() override { return true; }
 };
 
 class Overwrite : public UnpackEvents {
@@ -134,6 +142,42 @@ TEST(PackArchiveTest, AStoppedRunLeavesNoWorkerAndNoTemporaryFile) {
     if (earlier) {
       EXPECT_EQ(ReadZip(out / "out.zip").size(), 1u);
     }
+  }
+}
+
+// A stopped or failed run leaves the archive's folder exactly as it was: an earlier archive
+// byte for byte, no archive where there was none, and no temporary file of libzip's.
+TEST(PackArchiveTest, AStoppedOrFailedRunLeavesTheFolderAsItWas) {
+  struct Case {
+    const char* name;
+    bool earlier_archive;
+    bool stop;  // else a file goes away before the write
+  };
+  const Case cases[] = {{"stopped, earlier archive", true, true},
+                        {"stopped, no archive", false, true},
+                        {"failed, earlier archive", true, false},
+                        {"failed, no archive", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    platform::CreateDirectories(dir / "out");
+    if (c.earlier_archive) testing::MakeZip(dir / "out/out.zip", {{"old.txt", "old"}});
+    WriteFile(dir / "out/beside.txt", "beside");
+    WriteFile(dir / "src/a.txt", std::string(200000, 'a'));
+    WriteFile(dir / "src/b.txt", "b");
+    const qv::testing::TreeImage before = qv::testing::ImageOf(dir / "out");
+    StopAtOnce stopper;
+    TakeAll remover;
+    remover.on_begin = [&](const std::string& path) {
+      if (path == dir / "src/b.txt") platform::RemoveFile(dir / "src/a.txt");
+    };
+    const PackJob job{dir / "out/out.zip", {dir / "src/*.*"}, true};
+    if (c.stop) {
+      EXPECT_EQ(PackArchive(job, stopper), RunEnd::kCancelled);
+    } else {
+      EXPECT_THROW(PackArchive(job, remover), ZipError);
+    }
+    EXPECT_EQ(qv::testing::ImageOf(dir / "out"), before);
   }
 }
 

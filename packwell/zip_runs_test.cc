@@ -1,6 +1,7 @@
 // The zip runs of the progress window against real files and archives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,6 +256,55 @@ TEST_F(UnpackTest, RestoresTimeAttributesAndOverwrites) {
   EXPECT_EQ(ReadFile(ro), "read only");
   ASSERT_TRUE(platform::ReadAttributes(ro, &attributes));
   EXPECT_TRUE(attributes.read_only);
+}
+
+// Zip times are DOS fields in local time. Read and written raw here, so that a UTC/local mix-up
+// shows whenever the tests run in a zone other than UTC (CTest runs them in two such zones too).
+uint16_t DosTime(const struct tm& t) {
+  return static_cast<uint16_t>(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+}
+uint16_t DosDate(const struct tm& t) {
+  return static_cast<uint16_t>((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+}
+uint16_t Field(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
+                               static_cast<unsigned char>(bytes.at(at + 1)) << 8);
+}
+void SetField(std::string* bytes, size_t at, uint16_t value) {
+  (*bytes)[at] = static_cast<char>(value & 0xFF);
+  (*bytes)[at + 1] = static_cast<char>(value >> 8);
+}
+
+TEST_F(UnpackTest, TimesAreLocalDosFieldsBothWays) {
+  WriteFile(dir_ / "src/t.txt", "timed", kTime);
+  {
+    Tmain window = NewWindow();
+    ASSERT_EQ(window.PackFolder(dir_ / "one.zip", dir_ / "src", true), 0);
+  }
+  std::string bytes = ReadFile(dir_ / "one.zip");
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+  ASSERT_NE(central, std::string::npos);
+  const time_t packed = static_cast<time_t>(kTime);
+  struct tm local;
+  ASSERT_NE(localtime_r(&packed, &local), nullptr);
+  // Local header: time at 10, date at 12; central header: time at 12, date at 14.
+  EXPECT_EQ(Field(bytes, 10), DosTime(local));
+  EXPECT_EQ(Field(bytes, 12), DosDate(local));
+  EXPECT_EQ(Field(bytes, central + 12), DosTime(local));
+  EXPECT_EQ(Field(bytes, central + 14), DosDate(local));
+
+  // An archive stamped 2021-01-02 03:04:06 local time unpacks to that local time.
+  const uint16_t stamp_time = 3 << 11 | 4 << 5 | 6 / 2;
+  const uint16_t stamp_date = (2021 - 1980) << 9 | 1 << 5 | 2;
+  for (size_t at : {size_t{10}, central + 12}) SetField(&bytes, at, stamp_time);
+  for (size_t at : {size_t{12}, central + 14}) SetField(&bytes, at, stamp_date);
+  WriteFile(dir_ / "stamped.zip", bytes);
+  Tmain window = NewWindow();
+  ASSERT_EQ(window.Unpack(dir_ / "stamped.zip", dir_ / "out", true, nullptr), 0);
+  int64_t mtime = 0;
+  ASSERT_TRUE(platform::GetModificationTime(dir_ / "out/t.txt", &mtime));
+  EXPECT_EQ(mtime, testing::LocalMoment(2021, 1, 2, 3, 4, 6));
 }
 
 TEST_F(UnpackTest, TargetFolderIsCreatedOneLevelDeep) {

@@ -133,7 +133,9 @@ bool CreateDirectories(std::string_view path) {
   std::string native;
   if (!TryNative(path, &native) || native.empty()) return false;
   for (size_t pos = 1; pos <= native.size(); ++pos) {
-    if (pos == native.size() || native[pos] == '/') {
+    // Each folder once: a trailing separator names the folder its last part made already.
+    const bool end = pos == native.size();
+    if ((end && native.back() != '/') || (!end && native[pos] == '/')) {
       std::string part = native.substr(0, pos);
       if (posix::MakeFolder(part, 0777) != 0 && errno != EEXIST) return false;
     }

@@ -93,5 +93,20 @@ TEST_F(CodelynExportsTest, AllocatorFailureStopsWithFalse) {
   EXPECT_TRUE(host.Result().empty());
 }
 
+TEST_F(CodelynExportsTest, NoResultListGivesFalseAndAllocatesNothing) {
+  const std::vector<Standard> standards = {{u"SC15", {{u"TJ", 1}}}};
+  CodelynHost host(codelyn_);
+  EXPECT_FALSE(host.LoadInto(standards, nullptr));
+  EXPECT_EQ(host.allocations(), 0);
+  void* no_list = nullptr;
+  EXPECT_FALSE(host.LoadInto(standards, &no_list));
+  EXPECT_EQ(host.allocations(), 0);
+  EXPECT_EQ(no_list, nullptr);
+  // The host's own list is untouched and a proper call still works.
+  EXPECT_TRUE(host.Result().empty());
+  EXPECT_TRUE(host.Load(standards));
+  EXPECT_EQ(host.Result().size(), 1u);
+}
+
 }  // namespace
 }  // namespace qv::host

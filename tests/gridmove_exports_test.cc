@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/gridmove_host.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::host {
@@ -281,6 +283,86 @@ TEST_F(GridmoveExportsTest, EndZxgcFailures) {
   // The streams were emptied: the next file holds no directory entry.
   ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
   EXPECT_TRUE(ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp")).directory.empty());
+}
+
+TEST_F(GridmoveExportsTest, EndZxgcThatCannotWriteKeepsTheOldFileAndTheStreams) {
+  ASSERT_EQ(host_.SaveGrid("jjbGrid", false, false), 0);
+  ASSERT_EQ(host_.SaveGrid("Template", false, true), 0);
+  platform::WriteWholeFile(dir_ + "t.tmp", "old");
+  {
+    // Writing past 64 bytes fails as on a full disk, for root too.
+    const qv::testing::FileSizeLimit limit(64);
+    EXPECT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 1);
+  }
+  EXPECT_EQ(platform::ReadWholeFile(dir_ + "t.tmp"), "old");
+  const auto left = platform::ListDirectory(dir_);
+  ASSERT_EQ(left.size(), 1u);  // no temporary sibling
+  EXPECT_EQ(left[0].name, "t.tmp");
+  // The grids saved before are still there, once: the next call writes a whole clean file.
+  ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("t.tmp", "")), 0);
+  const auto file = ParseTempFile(platform::ReadWholeFile(dir_ + "t.tmp"));
+  const auto entries = ParseDirectory(file.directory);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "jjbGrid");
+  EXPECT_EQ(entries[1].name, "Template");
+  EXPECT_EQ(entries[0].length + entries[1].length, static_cast<int64_t>(file.grid_data.size()));
+  EXPECT_EQ(file.strings[1], "t.tmp");
+  EXPECT_EQ(platform::ListDirectory(dir_).size(), 1u);
+}
+
+// O_EndZxgc through every failure point of the platform's file operations, in an existing
+// folder and in one it creates: the call fails with 1, an earlier file stays as it was, no
+// temporary file is left, and the grids saved before are still there for the next call.
+TEST_F(GridmoveExportsTest, EndZxgcSurvivesEveryFileFault) {
+  ASSERT_EQ(host_.SaveGrid("jjbGrid", false, false), 0);
+  const std::string folder = scratch_.path() + "/f";
+  struct Case {
+    const char* label;
+    std::string target;  // the folder given to O_EndZxgc
+    bool earlier;        // a temporary file of the same name exists
+  } cases[] = {{"O_EndZxgc (existing folder)", folder + "/", true},
+               {"O_EndZxgc (new folders)", folder + "/new/sub/", false}};
+  // In an existing folder the grid is saved once: a failure must keep it for the next run.
+  // Folders that cannot be created empty the streams (result 2), so that case saves it anew.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto sweep = qv::testing::SweepFaults(
+        c.label, folder,
+        [&] {
+          platform::CreateDirectories(folder);
+          if (c.earlier) platform::WriteWholeFile(c.target + "t.tmp", "the earlier file");
+        },
+        [&] {
+          if (!c.earlier) {
+            EXPECT_EQ(host_.SaveZxgc(), 0);
+            EXPECT_EQ(host_.SaveGrid("jjbGrid", false, false), 0);
+          }
+          return qv::testing::SaveOutcome{
+              std::to_string(host_.EndZxgc(c.target, EntryStrings("t.tmp", ""))), ""};
+        });
+    EXPECT_EQ(sweep.clean.result, "0");
+    for (const qv::testing::FaultRun& run : sweep.runs) {
+      const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+      if (run.result == "0") {
+        // Only forcing the folder to the disk may fail unreported: the file is in place then.
+        EXPECT_EQ(run.point.operation, "sync") << where;
+        EXPECT_TRUE(run.old_or_new) << where;
+      } else if (run.result == "2") {
+        EXPECT_FALSE(c.earlier) << where;
+        EXPECT_EQ(run.point.operation, "create") << where;
+        EXPECT_TRUE(run.files_kept) << where;
+      } else {
+        EXPECT_EQ(run.result, "1") << where;
+        EXPECT_TRUE(run.files_kept) << where;
+        EXPECT_TRUE(run.old_or_new) << where;
+      }
+    }
+    // The streams survived every failure: the next call writes the whole grid once.
+    ASSERT_EQ(host_.EndZxgc(c.target, EntryStrings("t.tmp", "")), 0);
+    const auto file = ParseTempFile(platform::ReadWholeFile(c.target + "t.tmp"));
+    ASSERT_EQ(ParseDirectory(file.directory).size(), 1u);
+    platform::DeleteTree(folder);
+  }
 }
 
 TEST_F(GridmoveExportsTest, EndZxgcReadsOnlyEntryStringsOneToTwelve) {

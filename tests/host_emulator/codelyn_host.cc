@@ -87,6 +87,14 @@ CodelynHost::~CodelynHost() {
 }
 
 bool CodelynHost::Load(const std::vector<Standard>& standards, int fail_after) {
+  return Call(standards, fail_after, reinterpret_cast<void**>(&result_));
+}
+
+bool CodelynHost::LoadInto(const std::vector<Standard>& standards, void** result) {
+  return Call(standards, -1, result);
+}
+
+bool CodelynHost::Call(const std::vector<Standard>& standards, int fail_after, void** result) {
   std::vector<void*> entries;
   for (const Standard& s : standards) {
     auto* entry = arena_.Object<StandardEntry>();
@@ -106,7 +114,7 @@ bool CodelynHost::Load(const std::vector<Standard>& standards, int fail_after) {
   g_items = &items_;
   g_allocations = 0;
   g_fail_after = fail_after;
-  const int32_t ok = load_(list, reinterpret_cast<void**>(&result_), &Allocate);
+  const int32_t ok = load_(list, result, &Allocate);
   g_last_allocations = g_allocations;
   g_arena = nullptr;
   g_items = nullptr;

@@ -45,12 +45,16 @@ class CodelynHost {
   // Calls loadBcLst with the standards and returns its Boolean. After `fail_after` allocations
   // the allocate callback returns null (-1: never).
   bool Load(const std::vector<Standard>& standards, int fail_after = -1);
+  // Calls loadBcLst with `result` as the address of the result variable (null, or the
+  // address of a null list) instead of the host's own list.
+  bool LoadInto(const std::vector<Standard>& standards, void** result);
   // The result list's items, read back.
   std::vector<ReadStandard> Result() const;
   int allocations() const;
 
  private:
   using LoadBcLst = int32_t(void* standards, void** result, void* (*allocate)(int32_t));
+  bool Call(const std::vector<Standard>& standards, int fail_after, void** result);
   LoadBcLst* load_;
   Arena arena_;
   List* result_;
