@@ -8,6 +8,7 @@
 
 #include "platform/append_file.h"
 #include "platform/code_page.h"
+#include "platform/file_ops_posix.h"
 
 namespace qv::platform {
 
@@ -19,19 +20,18 @@ bool AppendToExistingFile(std::string_view path, std::string_view bytes) {
     return false;
   }
   if (native.empty()) return false;
-  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  posix::Fd fd(::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+  if (end < 0) return false;
+  if (!posix::WriteAll(fd.get(), bytes.data(), bytes.size())) {
+    // A write that stopped part-way is taken back: the file never ends in a piece of a line.
+    [[maybe_unused]] const int taken_back = ::ftruncate(fd.get(), end);
+    return false;
   }
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  return ::close(fd.Release()) == 0;
 }
 
 }  // namespace qv::platform

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/fault_sweep.h"
 
 namespace qv::host {
 namespace {
@@ -120,6 +121,64 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
   ASSERT_EQ(host_.UnzipQvgcFile2014(out, target.path(), {}, nullptr, false, true, true), 0);
   ASSERT_EQ(host_.IZipFileList(dir_ / "l.gcz", gc_ + "/", {gc_ + "/other.bak"}, false, 0), 0);
   EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"), "");
+}
+
+// The lines of a save log after `earlier`, each with its CR LF; "" when the log does not start
+// with `earlier` or ends in a piece of a line.
+V LogLines(const std::string& log, const std::string& earlier) {
+  if (log.rfind(earlier, 0) != 0) return {""};
+  V lines;
+  for (size_t at = earlier.size(); at < log.size();) {
+    const size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) return {""};
+    lines.push_back(log.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The plain project save with its log on, through every failure point of the platform's file
+// operations: the project file is replaced whole or kept, the log gains only whole lines of
+// the ones the save writes, in their order, and no temporary archive is left.
+TEST_F(PlainProjectTest, ZipQvGcFile2014WithItsLogSurvivesEveryFileFault) {
+  const std::string out = dir_ / "p.gcz";
+  const std::string log = work_ + "/SaveLog.Txt";
+  const std::string earlier = "earlier\r\n";
+  const auto sweep = qv::testing::SweepFaults(
+      "ZipQvGcFile_2014 (project file and save log)", dir_.path(),
+      [&] {
+        WriteFile(log, earlier);
+        WriteFile(out, "the user's project");
+      },
+      [&] {
+        const int32_t result = host_.ZipQvGcFile2014(out, gc_, expected_, nullptr, true, true);
+        return qv::testing::SaveOutcome{std::to_string(result), ""};
+      });
+  ASSERT_EQ(sweep.clean.result, "0");
+  const V all_lines = LogLines(ReadFile(log), earlier);
+  ASSERT_EQ(all_lines.size(), 16u);
+  for (const qv::testing::FaultRun& run : sweep.runs) {
+    const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+    const std::string& project = run.after.at("p.gcz");
+    if (run.result == "0") {
+      EXPECT_EQ(project.substr(0, 9), "file:PK\x03\x04") << where;
+    } else {
+      EXPECT_EQ(project, "file:the user's project") << where;
+    }
+    // Whole lines of the clean run's log, in order; a line that could not be written is lost.
+    V lines = LogLines(run.after.at("Proj/SaveLog.Txt").substr(5), earlier);
+    // A save stopped by an error says so in its last line.
+    if (!lines.empty() && lines.back() == Ansi("  操作出现错误，释放提示窗体\r\n")) {
+      EXPECT_NE(run.result, "0") << where;
+      lines.pop_back();
+    }
+    size_t next = 0;
+    for (const std::string& line : lines) {
+      while (next < all_lines.size() && all_lines[next] != line) ++next;
+      EXPECT_LT(next, all_lines.size()) << where << ": " << line;
+      ++next;
+    }
+  }
 }
 
 TEST_F(PlainProjectTest, ZipQvGcFile2014NeverCreatesTheLog) {
