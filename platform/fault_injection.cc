@@ -85,3 +85,9 @@ int32_t qv_fault_fired(void) {
   std::lock_guard<std::mutex> lock(seam.mutex);
   return seam.fired ? 1 : 0;
 }
+
+int32_t qv_fault_check(const char* operation) {
+  const int kind = qv::platform::KindOf(operation);
+  if (kind < 0) return 0;
+  return qv::platform::InjectedFault(static_cast<qv::platform::FileOp>(kind));
+}

@@ -48,8 +48,9 @@ QV_PLATFORM_API int32_t qv_ui_script_post(int32_t window_id, const char* control
 /* Injected file faults, for tests that run a save through every point where it can fail.
    Operations are counted by kind: "create" (a new file or folder), "write" (a block written
    to a file), "sync" (a file or folder forced to the disk), "rename" (a file given its final
-   name). Only the platform library's own file operations are counted; libraries that open
-   files themselves (libzip's archive writer, SQLite) are not reached. */
+   name). The platform library's own file operations are counted, and the database files of
+   Takeport, whose file layer asks through qv_fault_check; libzip's archive writer opens its
+   files itself and is not reached. */
 /* Disarms and sets every count to 0. */
 QV_PLATFORM_API int32_t qv_fault_reset(void);
 /* Resets, then makes the `nth` (from 1) operation of kind `operation` fail with the error
@@ -60,6 +61,9 @@ QV_PLATFORM_API int32_t qv_fault_arm(const char* operation, int32_t nth, int32_t
 QV_PLATFORM_API int32_t qv_fault_count(const char* operation);
 /* 1 when the armed fault has happened since the arming, 0 otherwise. */
 QV_PLATFORM_API int32_t qv_fault_fired(void);
+/* Counts one operation of kind `operation` made by a file layer outside this library; returns
+   the error number it must fail with, or 0 to let it go ahead (also for an unknown kind). */
+QV_PLATFORM_API int32_t qv_fault_check(const char* operation);
 
 #ifdef __cplusplus
 }

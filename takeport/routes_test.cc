@@ -14,6 +14,7 @@
 #include "takeport/tablinkd/ado_sqlite_engine.h"
 #include "takeport/testing/test_database.h"
 #include "takeport/wrapper_route.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::takeport {
@@ -278,6 +279,66 @@ TEST_P(BothRoutesTest, BillWithAnEmptyCodeFindsTheQuotaRowsOfTheEmptyCode) {
   EXPECT_TRUE(Run(GetParam()));
   EXPECT_EQ(QueryRows(path_, "SELECT bh, xz FROM QVEXPRT ORDER BY rowid"),
             (std::vector<std::vector<std::string>>{{"", "清单"}, {"Q1", "定额"}}));
+}
+
+// The export through every failure point of the database file's writes, syncs and journal
+// creations: each run leaves a sound database and no journal; the exchange table holds rows of
+// the clean run in their order (after the earlier row only when emptying it failed), and a row
+// that is missing was named in a message or ended the run with a failure.
+TEST_P(BothRoutesTest, ExportSurvivesEveryFileFault) {
+  const std::string sql = std::string(kSmallSource) + R"(
+    CREATE TABLE QVEXPRT (bh varchar(50), mc varchar(50), hs varchar(250), sl double,
+      dw varchar(50), nr varchar(250), tz varchar(250), xz varchar(50));
+    INSERT INTO QVEXPRT (bh) VALUES ('earlier');
+    INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');
+    INSERT INTO billCollect_Cost VALUES ('B2', 'n', 'm', 2, 't');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B2', 'Q2', 'q', 'h', '', 'm', 1, 'w');)";
+  const auto sweep = qv::testing::SweepFaults(
+      std::string("exchange table (") + GetParam().name + " route)", scratch_.path(),
+      [&] {
+        if (!platform::FileExists(platform::Ansi(path_))) MakeDatabase(path_, sql);
+      },
+      [&] {
+        platform::ui::Script()->ClearRecords();
+        const bool done = Run(GetParam());
+        std::string shown;
+        for (const std::string& m : Messages()) shown += (shown.empty() ? "" : "; ") + m;
+        return qv::testing::SaveOutcome{done ? "true" : "false", shown};
+      });
+  ASSERT_EQ(sweep.clean.result, "true");
+  ASSERT_EQ(sweep.clean.shown, "");
+  // The rows of a run without a fault.
+  platform::RemoveFile(platform::Ansi(path_));
+  MakeDatabase(path_, sql);
+  ASSERT_TRUE(Run(GetParam()));
+  const std::vector<std::string> all = ExchangeRows(path_);
+  ASSERT_EQ(all.size(), 3u);
+  qv::testing::ScratchFolder copies;
+  const std::string copy = copies / "run.tqk";
+  for (const qv::testing::FaultRun& run : sweep.runs) {
+    const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+    // The database as this run left it, read from a copy.
+    platform::WriteWholeFile(copy, run.after.at(platform::Ansi("统计库.tqk")).substr(5));
+    EXPECT_EQ(QueryRows(copy, "PRAGMA integrity_check"),
+              (std::vector<std::vector<std::string>>{{"ok"}}))
+        << where;
+    std::vector<std::string> rows = ExchangeRows(copy);
+    if (!rows.empty() && rows[0].rfind("earlier|", 0) == 0) {
+      // The table could not be emptied: the Jet route says so and goes on, the wrapper route
+      // ends.
+      EXPECT_NE(run.shown, "") << where;
+      rows.erase(rows.begin());
+    }
+    size_t next = 0;
+    for (const std::string& row : rows) {
+      while (next < all.size() && all[next] != row) ++next;
+      EXPECT_LT(next, all.size()) << where << ": " << row;
+      ++next;
+    }
+    if (rows != all) {
+      EXPECT_TRUE(run.result == "false" || run.shown != "") << where;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, BothRoutesTest, ::testing::Values(kJet, kWrapper),

@@ -10,6 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "takeport/ascii_case.h"
+#include "takeport/tablinkd/counted_vfs.h"
 #include "takeport/tablinkd/exception.h"
 
 namespace qv::tablinkd {
@@ -120,7 +121,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(std::string_view ansi_path)
   std::shared_ptr<SqliteDatabase> db(new SqliteDatabase());
   // One connection serves one thread at a time, so it goes without the engine's own locks.
   const int rc = sqlite3_open_v2(native.c_str(), &db->db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, CountedVfsName());
   if (rc != SQLITE_OK) {
     const std::string message =
         MessageToAnsi(db->db_ ? sqlite3_errmsg(db->db_) : sqlite3_errstr(rc));
