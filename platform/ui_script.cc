@@ -207,7 +207,10 @@ void ScriptedWindow::SetEventHandler(EventHandler handler) {
 
 }  // namespace
 
-ScriptedUi* Script() { return g_script; }
+ScriptedUi* Script() {
+  Ui();  // chooses the backend when nothing has asked for the UI yet
+  return g_script;
+}
 
 std::unique_ptr<Service> MakeScriptedUi() {
   auto ui = std::make_unique<ScriptedUiImpl>();

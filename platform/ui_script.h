@@ -21,7 +21,8 @@ namespace qv::platform::ui {
 
 class ScriptedUi;
 
-// The scripted backend, or null when the process uses another one.
+// The scripted backend, or null when the process uses another one. Chooses the process's
+// backend first when none has been chosen yet (as Ui() does).
 ScriptedUi* Script();
 
 class ScriptedUi : public Service {

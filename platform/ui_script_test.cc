@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/qv_platform.h"
 #include "platform/ui.h"
 #include "platform/ui_script.h"
 
 namespace qv::platform::ui {
 namespace {
+
+// In a fresh process where the environment names the scripted backend, asking for it before
+// anything else used the UI finds it (the backend is chosen then, not left unchosen).
+TEST(ScriptedUiDeathTest, TheFirstAskChoosesTheBackendTheEnvironmentNames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the program anew
+  EXPECT_EXIT(
+      {
+        ::setenv("QV_UI", "script", 1);
+        std::_Exit(Script() != nullptr && Ui().name() == "script" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(ScriptedUiTest, AnswersRecordsAndEvents) {
   ASSERT_EQ(qv_ui_select("script"), 0);

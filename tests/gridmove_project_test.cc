@@ -14,6 +14,7 @@
 #include "platform/ui_script.h"
 #include "tests/host_emulator/gridmove_host.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/packwell_folder_lock.h"
 #include "tests/support/scratch_folder.h"
 
@@ -182,6 +183,44 @@ TEST_F(GridmoveProjectTest, IndexThatCannotBeWrittenEndsInTheEmptyListFailure) {
   const std::string out = scratch_.path() + "/out.gc";
   EXPECT_EQ(host.SaveGc(p, Wide(project_), Wide(out), nullptr), 9);
   EXPECT_FALSE(platform::FileExists(out));
+}
+
+// O_SaveGc through every failure point of the platform's file operations, the index's and the
+// pack's: a failure gives 9 with the project file as it was, every other file (the temporary
+// files, the index) as before or as a successful save leaves it, and nothing left beside them.
+TEST_F(GridmoveProjectTest, SaveGcSurvivesEveryFileFault) {
+  GridmoveHost host(lib_);
+  const ProjectSpec p = TwoFolders();
+  ConvertAll(host, p);
+  const std::string out = scratch_.path() + "/out.gc";
+  const auto sweep = qv::testing::SweepFaults(
+      "O_SaveGc (index and project file)", scratch_.path(),
+      [&] {
+        platform::WriteWholeFile(project_ + "FileHeadStruc", "the earlier index");
+        platform::WriteWholeFile(out, "the user's project");
+      },
+      [&] {
+        platform::ui::Script()->ClearRecords();
+        const int32_t result = host.SaveGc(p, Wide(project_), Wide(out), nullptr);
+        std::string shown;
+        for (const std::string& m : Messages()) shown += m;
+        return qv::testing::SaveOutcome{std::to_string(result), shown};
+      });
+  ASSERT_EQ(sweep.clean.result, "0");
+  for (const qv::testing::FaultRun& run : sweep.runs) {
+    const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+    if (run.result == "0") {
+      // Forcing a folder to the disk failed after the rename: the files are in place (the
+      // archive differs from the clean run's in the times of the files put back for each run).
+      EXPECT_EQ(run.point.operation, "sync") << where;
+      EXPECT_NE(run.after.at("project/FileHeadStruc"), "file:the earlier index") << where;
+      EXPECT_EQ(run.after.at("out.gc").substr(5, 9), "QVRJSJWJ\0"s) << where;
+    } else {
+      EXPECT_EQ(run.result, "9") << where;
+      EXPECT_TRUE(run.old_or_new) << where;
+      EXPECT_EQ(run.after.at("out.gc"), "file:the user's project") << where;
+    }
+  }
 }
 
 // Gridmove copied into a folder of its own, with what stands there as its archive library.
