@@ -34,7 +34,7 @@ struct WindowState {
 std::optional<WindowState> Inspect(int32_t id);
 
 // The newest live window of a form class, or 0.
-int32_t FindWindow(std::string_view form_class);
+int32_t FindFormWindow(std::string_view form_class);
 
 // Asks window `id` to close as its close box does.
 void RequestClose(int32_t id);

@@ -715,7 +715,7 @@ std::optional<WindowState> Inspect(int32_t id) {
   return it->second->State();
 }
 
-int32_t FindWindow(std::string_view form_class) {
+int32_t FindFormWindow(std::string_view form_class) {
   for (auto it = Registry().rbegin(); it != Registry().rend(); ++it) {
     if (it->second->form_class() == form_class) return it->first;
   }
