@@ -207,8 +207,9 @@ class ReadAhead {
   size_t next_ = 0;
 };
 
+// Never above 100: a damaged entry can hold more data than its stated size.
 int Percent(int64_t part, int64_t whole) {
-  if (whole <= 0) return 100;
+  if (whole <= 0 || part >= whole) return 100;
   return static_cast<int>(part * 100 / whole);
 }
 

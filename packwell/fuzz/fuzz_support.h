@@ -1,13 +1,11 @@
 // What the fuzz targets of the readers share: unpack events that take every entry, and a
-// scratch folder made once per process.
+// scratch folder made once per run.
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "packwell/zip_unpack.h"
+#include "tests/support/fuzz_input.h"
 
 namespace qv::packwell::fuzzing {
 
@@ -19,14 +17,7 @@ class AcceptAll : public UnpackEvents {
   ExistingFile FileExists(const std::string&) override { return ExistingFile::kOverwrite; }
 };
 
-// A folder under /tmp for the process's runs; aborts when none can be made.
-inline const std::string& Scratch() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/qvfuzzXXXXXX";
-    if (::mkdtemp(pattern) == nullptr) abort();
-    return std::string(pattern);
-  }();
-  return dir;
-}
+// The run's scratch folder, deleted with everything in it when the run ends.
+inline const std::string& Scratch() { return qv::testing::RunScratch().path(); }
 
 }  // namespace qv::packwell::fuzzing
