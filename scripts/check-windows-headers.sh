@@ -2,7 +2,8 @@
 # Compiles each public header of platform/ right after the Windows system header with the
 # MinGW compiler, with the Windows build's definitions, and checks that no header uses a name
 # that the Windows system header defines as a macro (DeleteFile, CopyFile, CreateWindow ...):
-# such a name would be silently renamed in every file that includes both. Exits 77 (skipped)
+# such a name would be silently renamed in every file that includes both (a Windows backend's
+# own header, which includes the system header itself, may use them). Exits 77 (skipped)
 # when the compiler is not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,8 @@ for header in platform/*.h; do
   "$cxx" -fpreprocessed -dD -E -P -x c++ "$header" 2>/dev/null |
     sed -E 's/"([^"\\]|\\.)*"//g' | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\b' | sort -u >"$work/names"
   clashes=$(comm -12 "$work/names" "$work/macros" | tr '\n' ' ')
+  # A Windows backend's own header includes the system header and may use its names.
+  if grep -qE '#include <windows\.h>' "$header"; then clashes=""; fi
   if [ -n "$clashes" ]; then
     echo "FAIL $header uses names the Windows system header defines as macros: $clashes"
     failed=1
