@@ -9,13 +9,21 @@
 namespace qv::platform::ui {
 namespace {
 
+void NameTheScriptedBackend() {
+#ifdef _WIN32
+  ::_putenv_s("QV_UI", "script");
+#else
+  ::setenv("QV_UI", "script", 1);
+#endif
+}
+
 // In a fresh process where the environment names the scripted backend, asking for it before
 // anything else used the UI finds it (the backend is chosen then, not left unchosen).
 TEST(ScriptedUiDeathTest, TheFirstAskChoosesTheBackendTheEnvironmentNames) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the program anew
   EXPECT_EXIT(
       {
-        ::setenv("QV_UI", "script", 1);
+        NameTheScriptedBackend();
         std::_Exit(Script() != nullptr && Ui().name() == "script" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -1,7 +1,10 @@
 // Holds the lock that every test calling Packwell's exports takes: those calls build their
-// temporary archives in the program folder, so only one such test may run at a time.
+// temporary archives in the program folder (or, when the user may not write there, in the
+// user's runtime folder), so only one such test may run at a time. The lock file lies where
+// the archives do.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,16 +13,21 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/runtime_dir.h"
 
 namespace qv::testing {
 
 class PackwellFolderLock {
  public:
   PackwellFolderLock() {
-    const std::string path =
+    std::string path =
         platform::WithTrailingSeparator(platform::ParentPath(platform::ExecutablePath())) +
         ".packwell-tests.lock";
     fd_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+      path = platform::RuntimeDirectory() + "/.packwell-tests.lock";
+      fd_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    }
     if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
       if (fd_ >= 0) ::close(fd_);
       throw std::runtime_error("cannot lock " + path);
