@@ -160,13 +160,14 @@ void SqliteDatabase::Run(const char* utf8_sql) {
 
 sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
   if (db_ == nullptr) throw Failure("数据库没有打开");
-  std::string key(ansi_sql);
+  std::string key;
   sqlite3_stmt* statement = nullptr;
-  auto cached = free_statements_.find(key);
+  auto cached = free_statements_.find(ansi_sql);
   if (cached != free_statements_.end()) {
     statement = cached->second;
-    free_statements_.erase(cached);
+    key = std::move(free_statements_.extract(cached).key());  // a cached text is not copied
   } else {
+    key = ansi_sql;
     const std::string sql = ToUtf8Sql(ansi_sql);
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),

@@ -13,11 +13,12 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "takeport/tablinkd/variant.h"
@@ -81,7 +82,13 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   bool InTransaction() const;
 
   sqlite3* db_ = nullptr;
-  std::unordered_multimap<std::string, sqlite3_stmt*> free_statements_;  // by ANSI text
+  // Hashes text of any string type, so a statement is looked up by the caller's text as is.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // by ANSI text
+  std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> free_statements_;
   std::unordered_map<sqlite3_stmt*, std::string> busy_statements_;
   int explicit_depth_ = 0;
   int gathered_writes_ = 0;
