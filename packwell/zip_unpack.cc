@@ -13,6 +13,7 @@
 #include "platform/code_page.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/os_error.h"
 #include "platform/usable_cores.h"
 
 namespace qv::packwell {
@@ -213,9 +214,7 @@ int Percent(int64_t part, int64_t whole) {
   return static_cast<int>(part * 100 / whole);
 }
 
-}  // namespace
-
-RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
+RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
   const ZipArchive archive(job.archive, ZIP_RDONLY);
   const std::vector<Selected> selected = Select(job, archive);
   int64_t total = 0, done = 0;
@@ -295,6 +294,18 @@ RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
     if (s.read_only) platform::SetReadOnly(s.output);
   }
   return RunEnd::kDone;
+}
+
+}  // namespace
+
+RunEnd UnpackArchive(const UnpackJob& job, UnpackEvents& events) {
+  try {
+    return UnpackEntries(job, events);
+  } catch (const platform::OsError& e) {
+    // An output that cannot be made or written, a name the file system has no form for
+    // among them, fails the run as every other refusal of the archive does.
+    throw ZipError(e.what());
+  }
 }
 
 std::vector<std::string> ListArchive(const std::string& path) {

@@ -64,9 +64,21 @@ TEST(UnpackArchiveTest, AFolderInTheWayFailsWithoutAQuestion) {
   MakeZip(dir / "in.zip", {{"a.txt", "new"}});
   WriteFile(dir / "out/a.txt/inside", "kept");
   FixedAnswer events(ExistingFile::kOverwrite);
-  EXPECT_ANY_THROW(UnpackArchive({dir / "in.zip", dir / "out/", std::nullopt}, events));
+  EXPECT_THROW(UnpackArchive({dir / "in.zip", dir / "out/", std::nullopt}, events), ZipError);
   EXPECT_TRUE(events.asked.empty());
   EXPECT_EQ(FilesBelow(dir / "out"), std::vector<std::string>{"a.txt/inside"});
+}
+
+// A lead byte followed by no valid trail byte: a name the file system has no form for. The
+// run fails as for any file it cannot write, after what came before it.
+TEST(UnpackArchiveTest, AnEntryNameWithoutAFileFormFailsTheRun) {
+  ScratchFolder dir;
+  MakeZip(dir / "in.zip", {{"a.txt", "A"}, {"\x81.gc", "bad"}, {"c.txt", "C"}});
+  ScratchFolder target;
+  FixedAnswer events(ExistingFile::kOverwrite);
+  EXPECT_THROW(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
+               ZipError);
+  EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
 }
 
 TEST(UnpackArchiveTest, EntriesBeyondTheReadBufferComeOutWhole) {
