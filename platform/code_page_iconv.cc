@@ -1,5 +1,6 @@
 // Code pages through the C library's iconv, with the ANSI code page's user-defined areas mapped
-// here because the C library's converter refuses them.
+// here because the C library's converter refuses them. Well-formed text takes the converter's
+// remembered answers (code_page_fast.h); everything else goes to the converter itself.
 #include <errno.h>
 #include <iconv.h>
 
@@ -10,41 +11,22 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/code_page_fast.h"
 #include "platform/code_page_user_area.h"
 
 namespace qv::platform {
 namespace {
 
-constexpr const char* kAnsi = "CP936";
-constexpr const char* kUtf8 = "UTF-8";
-constexpr const char* kUtf16 = "UTF-16LE";
-
-// ASCII text reads the same in every encoding here; only UTF-16 spends two bytes per unit.
-// Converting it without iconv keeps the many short texts of a database run cheap.
-bool ConvertAscii(const char* from, const char* to, const char* in, size_t in_len,
-                  std::string* out) {
-  const bool from_utf16 = std::strcmp(from, kUtf16) == 0;
-  const bool to_utf16 = std::strcmp(to, kUtf16) == 0;
-  const size_t step = from_utf16 ? 2 : 1;
-  if (in_len % step != 0) return false;
-  for (size_t i = 0; i < in_len; i += step) {
-    if (static_cast<unsigned char>(in[i]) >= 0x80 || (from_utf16 && in[i + 1] != 0)) return false;
-  }
-  out->clear();
-  out->reserve(in_len / step * (to_utf16 ? 2 : 1));
-  for (size_t i = 0; i < in_len; i += step) {
-    out->push_back(in[i]);
-    if (to_utf16) out->push_back('\0');
-  }
-  return true;
-}
+constexpr TextEncoding kAnsi = TextEncoding::kAnsi;
+constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+constexpr TextEncoding kUtf16 = TextEncoding::kUtf16;
 
 // The calling thread's conversion descriptor for one pair of encodings, opened once and put
 // back in its initial state before each use.
-iconv_t Descriptor(const char* from, const char* to) {
+iconv_t Descriptor(TextEncoding from, TextEncoding to) {
   struct Entry {
-    const char* from;
-    const char* to;
+    TextEncoding from;
+    TextEncoding to;
     iconv_t cd;
   };
   struct Cache {
@@ -60,9 +42,11 @@ iconv_t Descriptor(const char* from, const char* to) {
       return e.cd;
     }
   }
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = iconv_open(ConverterName(to), ConverterName(from));
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw CodePageError(std::string("no conversion from ") + from + " to " + to, 0);
+    throw CodePageError(std::string("no conversion from ") + ConverterName(from) + " to " +
+                            ConverterName(to),
+                        0);
   }
   cache.entries.push_back(Entry{from, to, cd});
   return cd;
@@ -70,21 +54,19 @@ iconv_t Descriptor(const char* from, const char* to) {
 
 // One conversion. In lossy mode an offending input unit of `unit` bytes is replaced by '?' in
 // the target encoding and skipped. `base` is the input's offset in the whole text, for errors.
-std::string Convert(const char* from, const char* to, const char* in, size_t in_len, bool lossy,
+std::string Convert(TextEncoding from, TextEncoding to, const char* in, size_t in_len, bool lossy,
                     size_t unit, size_t base = 0) {
-  std::string ascii;
-  if (ConvertAscii(from, to, in, in_len, &ascii)) return ascii;
-  iconv_t cd = Descriptor(from, to);
   std::string out;
+  if (ConvertWellFormed(from, to, std::string_view(in, in_len), &out)) return out;
+  iconv_t cd = Descriptor(from, to);
   out.resize(in_len * 2 + 16);
   char* in_ptr = const_cast<char*>(in);
   size_t in_left = in_len;
   size_t used = 0;
   auto put_replacement = [&]() {
-    const bool to_utf16 = std::strcmp(to, kUtf16) == 0;
     out.resize(used);
     out.push_back('?');
-    if (to_utf16) out.push_back('\0');
+    if (to == kUtf16) out.push_back('\0');
     used = out.size();
     out.resize(used + in_left * 2 + 16);
   };
@@ -104,7 +86,8 @@ std::string Convert(const char* from, const char* to, const char* in, size_t in_
     }
     const size_t offset = base + in_len - in_left;
     if (!lossy) {
-      throw CodePageError(std::string("text is not valid ") + from + " or has no " + to +
+      throw CodePageError(std::string("text is not valid ") + ConverterName(from) +
+                              " or has no " + ConverterName(to) +
                               " form at byte " + std::to_string(offset),
                           offset);
     }
@@ -120,6 +103,15 @@ std::string Convert(const char* from, const char* to, const char* in, size_t in_
   return out;
 }
 
+// Appends a converted run; the first run is taken over, not copied.
+void Append(std::string&& run, std::string* out) {
+  if (out->empty()) {
+    *out = std::move(run);
+  } else {
+    *out += run;
+  }
+}
+
 std::u16string ToU16(const std::string& bytes) {
   std::u16string s(bytes.size() / 2, u'\0');
   std::memcpy(s.data(), bytes.data(), s.size() * 2);
@@ -128,8 +120,8 @@ std::u16string ToU16(const std::string& bytes) {
 
 
 // Appends one character below U+10000 in UTF-8 or UTF-16LE.
-void AppendChar(char16_t ch, const char* to, std::string* out) {
-  if (std::strcmp(to, kUtf16) == 0) {
+void AppendChar(char16_t ch, TextEncoding to, std::string* out) {
+  if (to == kUtf16) {
     out->push_back(static_cast<char>(ch & 0xFF));
     out->push_back(static_cast<char>(ch >> 8));
     return;
@@ -140,11 +132,11 @@ void AppendChar(char16_t ch, const char* to, std::string* out) {
 }
 
 // ANSI to UTF-8 or UTF-16LE: the runs between user-defined codes go through iconv.
-std::string FromAnsi(const char* to, std::string_view ansi, bool lossy) {
+std::string FromAnsi(TextEncoding to, std::string_view ansi, bool lossy) {
   std::string out;
   size_t run = 0;
   auto flush = [&](size_t end) {
-    if (end > run) out += Convert(kAnsi, to, ansi.data() + run, end - run, lossy, 1, run);
+    if (end > run) Append(Convert(kAnsi, to, ansi.data() + run, end - run, lossy, 1, run), &out);
   };
   size_t i = 0;
   while (i + 1 < ansi.size()) {
@@ -186,7 +178,7 @@ std::string Utf8ToAnsiMapped(std::string_view utf8, bool lossy) {
   std::string out;
   size_t run = 0;
   auto flush = [&](size_t end) {
-    if (end > run) out += Convert(kUtf8, kAnsi, utf8.data() + run, end - run, lossy, 1, run);
+    if (end > run) Append(Convert(kUtf8, kAnsi, utf8.data() + run, end - run, lossy, 1, run), &out);
   };
   for (size_t i = 0; i < utf8.size(); ++i) {
     char16_t ch;
@@ -205,8 +197,9 @@ std::string Utf16ToAnsiMapped(std::u16string_view utf16, bool lossy) {
   size_t run = 0;
   auto flush = [&](size_t end) {
     if (end > run) {
-      out += Convert(kUtf16, kAnsi, reinterpret_cast<const char*>(utf16.data() + run),
-                     (end - run) * 2, lossy, 2, run * 2);
+      Append(Convert(kUtf16, kAnsi, reinterpret_cast<const char*>(utf16.data() + run),
+                     (end - run) * 2, lossy, 2, run * 2),
+             &out);
     }
   };
   for (size_t i = 0; i < utf16.size(); ++i) {

@@ -1,0 +1,316 @@
+// Well-formed text converted through remembered answers of the C library's converter.
+#include "platform/code_page_fast.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qv::platform {
+namespace {
+
+// A character the tables cannot vouch for: the caller goes to the converter.
+constexpr int32_t kRefused = -1;
+// A CP936 byte that only starts a double-byte code.
+constexpr int32_t kLead = -2;
+
+// Asks the converter for one short text; true when it converted all of it into `out`.
+bool AskConverter(iconv_t cd, const char* in, size_t in_len, std::string* out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char buffer[16];
+  char* in_ptr = const_cast<char*>(in);
+  size_t in_left = in_len;
+  char* out_ptr = buffer;
+  size_t out_left = sizeof buffer;
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1) ||
+      in_left != 0 ||
+      iconv(cd, nullptr, nullptr, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
+    return false;
+  }
+  out->assign(buffer, sizeof buffer - out_left);
+  return true;
+}
+
+bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// The converter's answers for CP936, per character. Single bytes are asked when the tables are
+// made; the codes of one lead byte and the characters of one block of 256 on first use, under
+// a lock, and published whole so readers need no lock.
+class AnsiTables {
+ public:
+  static AnsiTables& Get() {
+    // Never destroyed: conversions may still run while the process ends.
+    static AnsiTables* tables = new AnsiTables();
+    return *tables;
+  }
+
+  // The character of a single byte, kLead or kRefused.
+  int32_t Single(uint8_t byte) const { return single_[byte]; }
+
+  // The character of a double-byte code, or kRefused.
+  int32_t Pair(uint8_t lead, uint8_t trail) {
+    const int32_t* row = rows_[lead].load(std::memory_order_acquire);
+    if (row == nullptr) row = Fill(rows_, lead, &AnsiTables::FillRow);
+    return row[trail];
+  }
+
+  // The CP936 bytes of a character below U+10000: the byte count in bits 16 and up, the bytes
+  // below (the first one high); kRefused when it has no form.
+  int32_t Code(char16_t ch) {
+    const int32_t* block = blocks_[ch >> 8].load(std::memory_order_acquire);
+    if (block == nullptr) block = Fill(blocks_, ch >> 8, &AnsiTables::FillBlock);
+    return block[ch & 0xFF];
+  }
+
+ private:
+  using Table = std::array<std::atomic<const int32_t*>, 256>;
+
+  AnsiTables() {
+    to_unicode_ = iconv_open(ConverterName(TextEncoding::kUtf16), ConverterName(TextEncoding::kAnsi));
+    from_unicode_ =
+        iconv_open(ConverterName(TextEncoding::kAnsi), ConverterName(TextEncoding::kUtf16));
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      single_[b] = kRefused;
+      if (!Open()) continue;
+      std::string wide;
+      if (AskConverter(to_unicode_, &byte, 1, &wide)) {
+        single_[b] = Character(wide);
+      } else if (errno == EINVAL) {
+        single_[b] = kLead;  // incomplete: a code needs the next byte
+      }
+    }
+  }
+
+  bool Open() const {
+    return to_unicode_ != reinterpret_cast<iconv_t>(-1) &&
+           from_unicode_ != reinterpret_cast<iconv_t>(-1);
+  }
+
+  // The one character of a converter's UTF-16 answer, or kRefused.
+  static int32_t Character(const std::string& wide) {
+    if (wide.size() != 2) return kRefused;
+    const uint32_t unit = static_cast<uint8_t>(wide[0]) | static_cast<uint8_t>(wide[1]) << 8;
+    return IsSurrogate(unit) ? kRefused : static_cast<int32_t>(unit);
+  }
+
+  const int32_t* Fill(Table& table, size_t at, void (AnsiTables::*fill)(size_t, int32_t*)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int32_t* entries = table[at].load(std::memory_order_relaxed);
+    if (entries != nullptr) return entries;
+    owned_.emplace_back(new int32_t[256]);
+    int32_t* made = owned_.back().get();
+    for (int i = 0; i < 256; ++i) made[i] = kRefused;
+    if (Open()) (this->*fill)(at, made);
+    table[at].store(made, std::memory_order_release);
+    return made;
+  }
+
+  void FillRow(size_t lead, int32_t* row) {
+    if (single_[lead] != kLead) return;
+    for (int trail = 0; trail < 256; ++trail) {
+      const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::string wide;
+      if (AskConverter(to_unicode_, code, 2, &wide)) row[trail] = Character(wide);
+    }
+  }
+
+  void FillBlock(size_t high, int32_t* block) {
+    for (int low = 0; low < 256; ++low) {
+      const uint32_t ch = static_cast<uint32_t>(high << 8 | low);
+      if (IsSurrogate(ch)) continue;
+      const char unit[2] = {static_cast<char>(low), static_cast<char>(high)};
+      std::string ansi;
+      if (!AskConverter(from_unicode_, unit, 2, &ansi) || ansi.empty() || ansi.size() > 2) {
+        continue;
+      }
+      int32_t bytes = 0;
+      for (char c : ansi) bytes = bytes << 8 | static_cast<uint8_t>(c);
+      block[low] = static_cast<int32_t>(ansi.size()) << 16 | bytes;
+    }
+  }
+
+  iconv_t to_unicode_, from_unicode_;  // used under mutex_ only
+  std::array<int32_t, 256> single_;
+  Table rows_{};    // by lead byte
+  Table blocks_{};  // by the high byte of a character
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<int32_t[]>> owned_;
+};
+
+// Reading one character at `*at` from each encoding; kRefused for anything malformed (the
+// converter then reports it).
+struct Input {
+  const uint8_t* p;
+  size_t size;
+  size_t at = 0;
+  bool done() const { return at >= size; }
+};
+
+int32_t NextUtf8(Input& in) {
+  const uint8_t b0 = in.p[in.at];
+  if (b0 < 0x80) {
+    ++in.at;
+    return b0;
+  }
+  // Lead byte: the sequence's length and the range of its second byte (which excludes
+  // overlong forms, surrogates and anything above U+10FFFF).
+  size_t length;
+  uint8_t low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return kRefused;
+  }
+  if (in.size - in.at < length) return kRefused;
+  const uint8_t b1 = in.p[in.at + 1];
+  if (b1 < low || b1 > high) return kRefused;
+  int32_t ch = b0 & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t b = in.p[in.at + k];
+    if ((b & 0xC0) != 0x80) return kRefused;
+    ch = ch << 6 | (b & 0x3F);
+  }
+  in.at += length;
+  return ch;
+}
+
+int32_t NextUtf16(Input& in) {
+  if (in.size - in.at < 2) return kRefused;
+  const uint32_t unit = in.p[in.at] | in.p[in.at + 1] << 8;
+  if (!IsSurrogate(unit)) {
+    in.at += 2;
+    return static_cast<int32_t>(unit);
+  }
+  if (unit >= 0xDC00 || in.size - in.at < 4) return kRefused;
+  const uint32_t next = in.p[in.at + 2] | in.p[in.at + 3] << 8;
+  if (next < 0xDC00 || next > 0xDFFF) return kRefused;
+  in.at += 4;
+  return static_cast<int32_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+}
+
+int32_t NextAnsi(AnsiTables& tables, Input& in) {
+  const uint8_t b0 = in.p[in.at];
+  const int32_t single = tables.Single(b0);
+  if (single != kLead) {
+    if (single != kRefused) ++in.at;
+    return single;
+  }
+  if (in.size - in.at < 2) return kRefused;
+  const int32_t ch = tables.Pair(b0, in.p[in.at + 1]);
+  if (ch != kRefused) in.at += 2;
+  return ch;
+}
+
+// Writing one character; false when the target has no form for it.
+void PutUtf8(uint32_t ch, char*& out) {
+  if (ch < 0x80) {
+    *out++ = static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    *out++ = static_cast<char>(0xC0 | ch >> 6);
+    *out++ = static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | ch >> 12);
+    *out++ = static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | ch >> 18);
+    *out++ = static_cast<char>(0x80 | (ch >> 12 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+void PutUnit(uint32_t unit, char*& out) {
+  *out++ = static_cast<char>(unit & 0xFF);
+  *out++ = static_cast<char>(unit >> 8);
+}
+
+void PutUtf16(uint32_t ch, char*& out) {
+  if (ch < 0x10000) {
+    PutUnit(ch, out);
+  } else {
+    PutUnit(0xD800 + ((ch - 0x10000) >> 10), out);
+    PutUnit(0xDC00 + ((ch - 0x10000) & 0x3FF), out);
+  }
+}
+
+bool PutAnsi(AnsiTables& tables, uint32_t ch, char*& out) {
+  if (ch >= 0x10000) return false;
+  const int32_t code = tables.Code(static_cast<char16_t>(ch));
+  if (code == kRefused) return false;
+  if (code >> 16 == 2) *out++ = static_cast<char>(code >> 8 & 0xFF);
+  *out++ = static_cast<char>(code & 0xFF);
+  return true;
+}
+
+template <TextEncoding kFrom, TextEncoding kTo>
+bool Transcode(std::string_view text, std::string* out) {
+  AnsiTables* tables = kFrom == TextEncoding::kAnsi || kTo == TextEncoding::kAnsi
+                           ? &AnsiTables::Get()
+                           : nullptr;
+  // No character grows to more than three times its bytes (a single CP936 byte may stand for
+  // a character of three UTF-8 bytes).
+  out->resize(text.size() * 3);
+  char* put = out->data();
+  Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  while (!in.done()) {
+    int32_t ch;
+    if constexpr (kFrom == TextEncoding::kUtf8) {
+      ch = NextUtf8(in);
+    } else if constexpr (kFrom == TextEncoding::kUtf16) {
+      ch = NextUtf16(in);
+    } else {
+      ch = NextAnsi(*tables, in);
+    }
+    if (ch < 0) return false;
+    if constexpr (kTo == TextEncoding::kUtf8) {
+      PutUtf8(static_cast<uint32_t>(ch), put);
+    } else if constexpr (kTo == TextEncoding::kUtf16) {
+      PutUtf16(static_cast<uint32_t>(ch), put);
+    } else {
+      if (!PutAnsi(*tables, static_cast<uint32_t>(ch), put)) return false;
+    }
+  }
+  out->resize(static_cast<size_t>(put - out->data()));
+  return true;
+}
+
+}  // namespace
+
+const char* ConverterName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kAnsi: return "CP936";
+    case TextEncoding::kUtf8: return "UTF-8";
+    case TextEncoding::kUtf16: return "UTF-16LE";
+  }
+  return "";
+}
+
+bool ConvertWellFormed(TextEncoding from, TextEncoding to, std::string_view in,
+                       std::string* out) {
+  using E = TextEncoding;
+  if (from == E::kAnsi && to == E::kUtf8) return Transcode<E::kAnsi, E::kUtf8>(in, out);
+  if (from == E::kAnsi && to == E::kUtf16) return Transcode<E::kAnsi, E::kUtf16>(in, out);
+  if (from == E::kUtf8 && to == E::kAnsi) return Transcode<E::kUtf8, E::kAnsi>(in, out);
+  if (from == E::kUtf8 && to == E::kUtf16) return Transcode<E::kUtf8, E::kUtf16>(in, out);
+  if (from == E::kUtf16 && to == E::kAnsi) return Transcode<E::kUtf16, E::kAnsi>(in, out);
+  if (from == E::kUtf16 && to == E::kUtf8) return Transcode<E::kUtf16, E::kUtf8>(in, out);
+  return false;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,28 @@
+// Converting well-formed text between CP936, UTF-8 and UTF-16LE without a call into the C
+// library's converter per text. A database run converts every field value several times;
+// calling the converter for each costs more than the rest of the run. Here UTF-8 and UTF-16
+// are transcoded directly, and each CP936 character goes through tables that ask the
+// converter once per character (on first use) and remember its answer.
+//
+// Only text the tables can convert completely is converted here: anything the converter
+// might refuse (malformed input, a character without a form in the target, a code it does
+// not know) returns false, and the caller hands the whole text to the converter, which then
+// decides and reports exactly as it always does. Used by code_page_iconv.cc only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv::platform {
+
+enum class TextEncoding { kAnsi, kUtf8, kUtf16 };
+
+// The converter's name of an encoding ("CP936", "UTF-8", "UTF-16LE").
+const char* ConverterName(TextEncoding encoding);
+
+// Converts `in` completely into `out` (replacing its contents) and returns true, or returns
+// false, leaving `out` unspecified, when any part of it needs the converter.
+bool ConvertWellFormed(TextEncoding from, TextEncoding to, std::string_view in,
+                       std::string* out);
+
+}  // namespace qv::platform
