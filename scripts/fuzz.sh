@@ -19,24 +19,8 @@ extra_args=(${FUZZ_CMAKE_ARGS:-})
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DQV_FUZZ=ON -DQV_SANITIZE=ON \
   -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF "${extra_args[@]}" >/dev/null
 
-list="$build_dir/fuzz_targets.tsv"
-wanted=("$@")
-selected() {
-  [ ${#wanted[@]} -eq 0 ] && return 0
-  local w
-  for w in "${wanted[@]}"; do [ "$w" = "$1" ] && return 0; done
-  return 1
-}
-
-targets=()
-while IFS=$'\t' read -r name _ _; do
-  [ -n "$name" ] && selected "$name" && targets+=("$name")
-done <"$list"
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz: no target matches: ${wanted[*]}" >&2
-  exit 1
-fi
-cmake --build "$build_dir" --target "${targets[@]}"
+# shellcheck source=scripts/fuzz-targets.sh
+source scripts/fuzz-targets.sh
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 failed=()
