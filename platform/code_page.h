@@ -33,6 +33,13 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Lenient forms for text that is only shown to a person: every unconvertible unit becomes '?'.
 std::string AnsiToUtf8Lossy(std::string_view ansi);
 std::string Utf16ToAnsiLossy(std::u16string_view utf16);
+// The same as Utf16ToAnsiLossy(Utf8ToUtf16(utf8)), without the UTF-16 text in between: a
+// character without an ANSI form becomes one '?' per UTF-16 unit. Throws like Utf8ToUtf16 when
+// the text is not UTF-8.
+std::string Utf8ToAnsiLossy(std::string_view utf8);
+
+// True when Utf8ToUtf16 accepts the text.
+bool IsUtf8(std::string_view text);
 
 // The ANSI text for a UTF-8 source literal; for fixed texts of the system. Throws like
 // Utf8ToAnsi, which for the system's own literals never happens.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page_user_area.h"
+
 namespace qv::platform {
 namespace {
 
@@ -52,6 +54,8 @@ class AnsiTables {
 
   // The character of a single byte, kLead or kRefused.
   int32_t Single(uint8_t byte) const { return single_[byte]; }
+  // True when every byte below 0x80 stands for the character of that number.
+  bool ascii_is_ascii() const { return ascii_is_ascii_; }
 
   // The character of a double-byte code, or kRefused.
   int32_t Pair(uint8_t lead, uint8_t trail) {
@@ -86,6 +90,8 @@ class AnsiTables {
         single_[b] = kLead;  // incomplete: a code needs the next byte
       }
     }
+    ascii_is_ascii_ = true;
+    for (int b = 0; b < 0x80; ++b) ascii_is_ascii_ = ascii_is_ascii_ && single_[b] == b;
   }
 
   bool Open() const {
@@ -138,6 +144,7 @@ class AnsiTables {
 
   iconv_t to_unicode_, from_unicode_;  // used under mutex_ only
   std::array<int32_t, 256> single_;
+  bool ascii_is_ascii_;
   Table rows_{};    // by lead byte
   Table blocks_{};  // by the high byte of a character
   std::mutex mutex_;
@@ -153,7 +160,7 @@ struct Input {
   bool done() const { return at >= size; }
 };
 
-int32_t NextUtf8(Input& in) {
+[[gnu::always_inline]] inline int32_t NextUtf8(Input& in) {
   const uint8_t b0 = in.p[in.at];
   if (b0 < 0x80) {
     ++in.at;
@@ -189,7 +196,7 @@ int32_t NextUtf8(Input& in) {
   return ch;
 }
 
-int32_t NextUtf16(Input& in) {
+[[gnu::always_inline]] inline int32_t NextUtf16(Input& in) {
   if (in.size - in.at < 2) return kRefused;
   const uint32_t unit = in.p[in.at] | in.p[in.at + 1] << 8;
   if (!IsSurrogate(unit)) {
@@ -203,21 +210,28 @@ int32_t NextUtf16(Input& in) {
   return static_cast<int32_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
 }
 
-int32_t NextAnsi(AnsiTables& tables, Input& in) {
+// The user-defined codes are left to the caller's own mapping; so is any byte where the
+// caller's scan for them and the converter would pair bytes differently.
+[[gnu::always_inline]] inline int32_t NextAnsi(AnsiTables& tables, Input& in) {
   const uint8_t b0 = in.p[in.at];
   const int32_t single = tables.Single(b0);
+  const bool lead = b0 >= 0x81 && b0 != 0xFF;
   if (single != kLead) {
-    if (single != kRefused) ++in.at;
+    if (single == kRefused || lead) return kRefused;
+    ++in.at;
     return single;
   }
-  if (in.size - in.at < 2) return kRefused;
-  const int32_t ch = tables.Pair(b0, in.p[in.at + 1]);
+  if (!lead || in.size - in.at < 2) return kRefused;
+  const uint8_t b1 = in.p[in.at + 1];
+  char16_t user;
+  if (UserAreaToUnicode(b0, b1, &user)) return kRefused;
+  const int32_t ch = tables.Pair(b0, b1);
   if (ch != kRefused) in.at += 2;
   return ch;
 }
 
 // Writing one character; false when the target has no form for it.
-void PutUtf8(uint32_t ch, char*& out) {
+[[gnu::always_inline]] inline void PutUtf8(uint32_t ch, char*& out) {
   if (ch < 0x80) {
     *out++ = static_cast<char>(ch);
   } else if (ch < 0x800) {
@@ -235,12 +249,12 @@ void PutUtf8(uint32_t ch, char*& out) {
   }
 }
 
-void PutUnit(uint32_t unit, char*& out) {
+[[gnu::always_inline]] inline void PutUnit(uint32_t unit, char*& out) {
   *out++ = static_cast<char>(unit & 0xFF);
   *out++ = static_cast<char>(unit >> 8);
 }
 
-void PutUtf16(uint32_t ch, char*& out) {
+[[gnu::always_inline]] inline void PutUtf16(uint32_t ch, char*& out) {
   if (ch < 0x10000) {
     PutUnit(ch, out);
   } else {
@@ -249,8 +263,8 @@ void PutUtf16(uint32_t ch, char*& out) {
   }
 }
 
-bool PutAnsi(AnsiTables& tables, uint32_t ch, char*& out) {
-  if (ch >= 0x10000) return false;
+[[gnu::always_inline]] inline bool PutAnsi(AnsiTables& tables, uint32_t ch, char*& out) {
+  if (ch >= 0x10000 || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
   const int32_t code = tables.Code(static_cast<char16_t>(ch));
   if (code == kRefused) return false;
   if (code >> 16 == 2) *out++ = static_cast<char>(code >> 8 & 0xFF);
@@ -268,6 +282,12 @@ bool Transcode(std::string_view text, std::string* out) {
   out->resize(text.size() * 3);
   char* put = out->data();
   Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  // Between the 8-bit encodings ASCII is copied as it is.
+  if constexpr (kFrom != TextEncoding::kUtf16 && kTo != TextEncoding::kUtf16) {
+    if (tables->ascii_is_ascii()) {
+      while (!in.done() && in.p[in.at] < 0x80) *put++ = static_cast<char>(in.p[in.at++]);
+    }
+  }
   while (!in.done()) {
     int32_t ch;
     if constexpr (kFrom == TextEncoding::kUtf8) {
@@ -292,6 +312,18 @@ bool Transcode(std::string_view text, std::string* out) {
 
 }  // namespace
 
+bool IsWellFormedUtf8(std::string_view text) {
+  Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  while (!in.done()) {
+    if (in.p[in.at] < 0x80) {
+      ++in.at;
+    } else if (NextUtf8(in) == kRefused) {
+      return false;
+    }
+  }
+  return true;
+}
+
 const char* ConverterName(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::kAnsi: return "CP936";
@@ -304,13 +336,22 @@ const char* ConverterName(TextEncoding encoding) {
 bool ConvertWellFormed(TextEncoding from, TextEncoding to, std::string_view in,
                        std::string* out) {
   using E = TextEncoding;
-  if (from == E::kAnsi && to == E::kUtf8) return Transcode<E::kAnsi, E::kUtf8>(in, out);
-  if (from == E::kAnsi && to == E::kUtf16) return Transcode<E::kAnsi, E::kUtf16>(in, out);
-  if (from == E::kUtf8 && to == E::kAnsi) return Transcode<E::kUtf8, E::kAnsi>(in, out);
-  if (from == E::kUtf8 && to == E::kUtf16) return Transcode<E::kUtf8, E::kUtf16>(in, out);
-  if (from == E::kUtf16 && to == E::kAnsi) return Transcode<E::kUtf16, E::kAnsi>(in, out);
-  if (from == E::kUtf16 && to == E::kUtf8) return Transcode<E::kUtf16, E::kUtf8>(in, out);
-  return false;
+  bool done = false;
+  if (from == E::kAnsi && to == E::kUtf8) {
+    done = Transcode<E::kAnsi, E::kUtf8>(in, out);
+  } else if (from == E::kAnsi && to == E::kUtf16) {
+    done = Transcode<E::kAnsi, E::kUtf16>(in, out);
+  } else if (from == E::kUtf8 && to == E::kAnsi) {
+    done = Transcode<E::kUtf8, E::kAnsi>(in, out);
+  } else if (from == E::kUtf8 && to == E::kUtf16) {
+    done = Transcode<E::kUtf8, E::kUtf16>(in, out);
+  } else if (from == E::kUtf16 && to == E::kAnsi) {
+    done = Transcode<E::kUtf16, E::kAnsi>(in, out);
+  } else if (from == E::kUtf16 && to == E::kUtf8) {
+    done = Transcode<E::kUtf16, E::kUtf8>(in, out);
+  }
+  if (!done) out->clear();
+  return done;
 }
 
 }  // namespace qv::platform

@@ -7,7 +7,9 @@
 // Only text the tables can convert completely is converted here: anything the converter
 // might refuse (malformed input, a character without a form in the target, a code it does
 // not know) returns false, and the caller hands the whole text to the converter, which then
-// decides and reports exactly as it always does. Used by code_page_iconv.cc only.
+// decides and reports exactly as it always does. So do the user-defined areas' codes and
+// characters (code_page_user_area.h), which the caller maps itself. Used by
+// code_page_iconv.cc only.
 #pragma once
 
 #include <string>
@@ -21,8 +23,12 @@ enum class TextEncoding { kAnsi, kUtf8, kUtf16 };
 const char* ConverterName(TextEncoding encoding);
 
 // Converts `in` completely into `out` (replacing its contents) and returns true, or returns
-// false, leaving `out` unspecified, when any part of it needs the converter.
+// false, leaving `out` empty, when any part of it needs the converter.
 bool ConvertWellFormed(TextEncoding from, TextEncoding to, std::string_view in,
                        std::string* out);
+
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or characters above
+// U+10FFFF), which the converter always accepts.
+bool IsWellFormedUtf8(std::string_view text);
 
 }  // namespace qv::platform

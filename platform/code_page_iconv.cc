@@ -134,6 +134,7 @@ void AppendChar(char16_t ch, TextEncoding to, std::string* out) {
 // ANSI to UTF-8 or UTF-16LE: the runs between user-defined codes go through iconv.
 std::string FromAnsi(TextEncoding to, std::string_view ansi, bool lossy) {
   std::string out;
+  if (ConvertWellFormed(kAnsi, to, ansi, &out)) return out;  // no user-defined code in it
   size_t run = 0;
   auto flush = [&](size_t end) {
     if (end > run) Append(Convert(kAnsi, to, ansi.data() + run, end - run, lossy, 1, run), &out);
@@ -176,6 +177,7 @@ void AppendUserArea(char16_t ch, std::string* out) {
 
 std::string Utf8ToAnsiMapped(std::string_view utf8, bool lossy) {
   std::string out;
+  if (ConvertWellFormed(kUtf8, kAnsi, utf8, &out)) return out;  // no user-defined character
   size_t run = 0;
   auto flush = [&](size_t end) {
     if (end > run) Append(Convert(kUtf8, kAnsi, utf8.data() + run, end - run, lossy, 1, run), &out);
@@ -194,6 +196,12 @@ std::string Utf8ToAnsiMapped(std::string_view utf8, bool lossy) {
 
 std::string Utf16ToAnsiMapped(std::u16string_view utf16, bool lossy) {
   std::string out;
+  if (ConvertWellFormed(kUtf16, kAnsi,
+                        std::string_view(reinterpret_cast<const char*>(utf16.data()),
+                                         utf16.size() * 2),
+                        &out)) {
+    return out;  // no user-defined character in it
+  }
   size_t run = 0;
   auto flush = [&](size_t end) {
     if (end > run) {
@@ -228,6 +236,27 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 std::string AnsiToUtf8Lossy(std::string_view ansi) { return FromAnsi(kUtf8, ansi, true); }
 std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
   return Utf16ToAnsiMapped(utf16, true);
+}
+std::string Utf8ToAnsiLossy(std::string_view utf8) {
+  // Nearly every text has an ANSI form, and then the strict conversion gives the same bytes.
+  // Which characters of UTF-8 text have that form does not depend on the way they travel.
+  std::string out;
+  if (ConvertWellFormed(kUtf8, kAnsi, utf8, &out)) return out;
+  try {
+    return Utf8ToAnsiMapped(utf8, false);
+  } catch (const CodePageError&) {
+    // some character has no form (or the text is not UTF-8): counted per UTF-16 unit below
+  }
+  return Utf16ToAnsiLossy(Utf8ToUtf16(utf8));
+}
+bool IsUtf8(std::string_view text) {
+  if (IsWellFormedUtf8(text)) return true;
+  try {
+    Utf8ToUtf16(text);
+    return true;
+  } catch (const CodePageError&) {
+    return false;
+  }
 }
 
 }  // namespace qv::platform

@@ -212,5 +212,21 @@ TEST(CodePageTest, LossyFormsReplaceEachRefusedUnit) {
   }
 }
 
+// UTF-8 straight to ANSI says what going through UTF-16 says, '?' per UTF-16 unit included,
+// and IsUtf8 says what the strict conversion says.
+TEST(CodePageTest, Utf8ToAnsiLossyMatchesTheWayThroughUtf16) {
+  const std::string texts[] = {"", "plain", kSongtiUtf8, "a\xE0\xB8\x81" "b", "a\xF0\x9F\x98\x80" "b",
+                               "\xEE\x80\x80" + kSongtiUtf8 + "\xEE\x9D\xA5", "\xE2\x82\xAC 5"};
+  for (const std::string& text : texts) {
+    EXPECT_EQ(Utf8ToAnsiLossy(text), Utf16ToAnsiLossy(Utf8ToUtf16(text))) << Hex(text);
+    EXPECT_TRUE(IsUtf8(text)) << Hex(text);
+  }
+  const std::string not_utf8[] = {"\xC3", "a\xFF" "b", "\xED\xA0\x80", kSongtiUtf8 + "\xE4\xB8"};
+  for (const std::string& text : not_utf8) {
+    EXPECT_THROW(Utf8ToAnsiLossy(text), CodePageError) << Hex(text);
+    EXPECT_FALSE(IsUtf8(text)) << Hex(text);
+  }
+}
+
 }  // namespace
 }  // namespace qv::platform

@@ -190,4 +190,15 @@ std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
   return out;
 }
 
+std::string Utf8ToAnsiLossy(std::string_view utf8) { return Utf16ToAnsiLossy(Utf8ToUtf16(utf8)); }
+
+bool IsUtf8(std::string_view text) {
+  try {
+    Utf8ToUtf16(text);
+    return true;
+  } catch (const CodePageError&) {
+    return false;
+  }
+}
+
 }  // namespace qv::platform

@@ -27,7 +27,7 @@ std::string VariantToText(const Variant& value) {
       return text;
     }
     case tablinkd::kVtBstr:
-      return platform::Utf16ToAnsiLossy(value.text());
+      return value.AnsiLossy();
     default:
       return platform::Utf16ToAnsiLossy(value.CoerceToString());
   }

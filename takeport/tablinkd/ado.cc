@@ -15,7 +15,7 @@ Variant CAdoField::GetValue() const { return rows_->Value(name_); }
 
 CAdoField CAdoFields::GetItem(const Variant& index) const {
   if (index.vt() != kVtBstr) throw Failure("字段只能按名称取得");
-  return CAdoField(rows_, platform::Utf16ToAnsiLossy(index.text()));
+  return CAdoField(rows_, index.AnsiLossy());
 }
 
 int32_t CAdoRecordset::GetEof() const { return !rows_ || rows_->Eof() ? -1 : 0; }

@@ -63,10 +63,8 @@ class SqliteSession : public AdoSession {
 
   std::unique_ptr<AdoRows> Execute(std::string_view text, std::span<const Variant> params,
                                    int32_t, int64_t* affected) override {
-    if (db_->ReturnsRows(text)) return std::make_unique<CursorRows>(db_->Query(text, params));
-    const int64_t changed = db_->Execute(text, params);
-    if (affected) *affected = changed;
-    return nullptr;
+    std::unique_ptr<SqliteCursor> cursor = db_->Run(text, params, affected);
+    return cursor ? std::make_unique<CursorRows>(std::move(cursor)) : nullptr;
   }
 
   std::unique_ptr<AdoRows> OpenSchema(int32_t schema) override {

@@ -71,7 +71,8 @@ Variant CERecordset::GetFieldValue(std::string_view field) const {
 }
 
 Variant CERecordset::GetFieldValue(const Variant& field) const {
-  return GetFieldValue(platform::Utf16ToAnsiLossy(field.CoerceToString()));
+  return GetFieldValue(field.vt() == kVtBstr ? field.AnsiLossy()
+                                             : platform::Utf16ToAnsiLossy(field.CoerceToString()));
 }
 
 void CERecordset::MoveNext() {

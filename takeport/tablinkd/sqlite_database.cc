@@ -211,10 +211,15 @@ sqlite3_stmt* SqliteDatabase::Prepare(std::string_view ansi_sql,
         break;
       case kVtDate:
       case kVtBstr: {
-        std::string utf8;
+        std::string storage;
+        std::string_view utf8;
         try {
-          utf8 = v.vt() == kVtDate ? platform::AnsiToUtf8(DateForStorage(v.real()))
-                                   : platform::Utf16ToUtf8(v.text());
+          if (v.vt() == kVtDate) {
+            storage = platform::AnsiToUtf8(DateForStorage(v.real()));
+            utf8 = storage;
+          } else {
+            utf8 = v.Utf8(&storage);
+          }
         } catch (const platform::CodePageError&) {
           Release(statement);
           throw Failure("参数文本无法转换");
@@ -257,7 +262,22 @@ void SqliteDatabase::Release(sqlite3_stmt* statement) {
 }
 
 int64_t SqliteDatabase::Execute(std::string_view ansi_sql, std::span<const Variant> params) {
+  return Write(Prepare(ansi_sql, params));
+}
+
+std::unique_ptr<SqliteCursor> SqliteDatabase::Run(std::string_view ansi_sql,
+                                                  std::span<const Variant> params,
+                                                  int64_t* affected) {
   sqlite3_stmt* statement = Prepare(ansi_sql, params);
+  if (sqlite3_column_count(statement) > 0) {
+    return std::make_unique<SqliteCursor>(shared_from_this(), statement);
+  }
+  const int64_t changed = Write(statement);
+  if (affected) *affected = changed;
+  return nullptr;
+}
+
+int64_t SqliteDatabase::Write(sqlite3_stmt* statement) {
   if (!InTransaction()) {
     try {
       Run("BEGIN");
@@ -341,7 +361,7 @@ std::vector<SqliteDatabase::TableEntry> SqliteDatabase::Tables() {
       "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name"));
   for (; !cursor->eof(); cursor->Next()) {
     TableEntry entry;
-    entry.name = platform::Utf16ToAnsiLossy(cursor->Value(0).text());
+    entry.name = cursor->Value(0).AnsiLossy();
     const bool system = entry.name.rfind("sqlite_", 0) == 0;
     entry.type = system ? "SYSTEM TABLE"
                         : (cursor->Value(1).text() == u"view" ? "VIEW" : "TABLE");
@@ -383,21 +403,28 @@ void SqliteCursor::Next() {
 int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   if (statement_ == nullptr || !db_->is_open()) return -1;
   // Field names are nearly always ASCII, which reads the same in both encodings.
-  std::string utf8;
-  if (std::all_of(ansi_name.begin(), ansi_name.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    utf8 = ansi_name;
-  } else {
+  std::string converted;
+  std::string_view utf8 = ansi_name;
+  if (!std::all_of(ansi_name.begin(), ansi_name.end(),
+                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     try {
-      utf8 = platform::AnsiToUtf8(ansi_name);
+      converted = platform::AnsiToUtf8(ansi_name);
     } catch (const platform::CodePageError&) {
       return -1;
     }
+    utf8 = converted;
   }
-  const int n = sqlite3_column_count(statement_);
-  for (int i = 0; i < n; ++i) {
-    const char* name = sqlite3_column_name(statement_, i);
-    if (name && EqualsIgnoringCase(name, utf8)) return i;
+  if (!named_) {
+    const int n = sqlite3_column_count(statement_);
+    names_.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const char* name = sqlite3_column_name(statement_, i);
+      names_.emplace_back(name ? name : "");
+    }
+    named_ = true;
+  }
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (EqualsIgnoringCase(names_[i], utf8)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -433,7 +460,7 @@ Variant SqliteCursor::Value(int column) const {
         return Variant::Date(days);
       }
       try {
-        return Variant::String(platform::Utf8ToUtf16(utf8));
+        return Variant::FromUtf8(utf8);
       } catch (const platform::CodePageError&) {
         throw CException(platform::Ansi("字段 ") + MessageToAnsi(sqlite3_column_name(statement_, column)) +
                          platform::Ansi(" 的文本不是有效的 UTF-8"));

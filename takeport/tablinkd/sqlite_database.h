@@ -50,6 +50,10 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
                                       std::span<const Variant> params = {});
   // True when the statement returns rows (a query), without running it. Throws CException.
   bool ReturnsRows(std::string_view ansi_sql);
+  // A query starts as Query does; any other statement runs as Execute does, gives null and
+  // stores the rows it changed in `affected` (when given). Throws CException.
+  std::unique_ptr<SqliteCursor> Run(std::string_view ansi_sql, std::span<const Variant> params,
+                                    int64_t* affected);
 
   // The caller's transactions; they nest, and the outermost end commits unless gathered
   // writes are pending (those are committed later, as described above).
@@ -77,6 +81,7 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   sqlite3_stmt* Prepare(std::string_view ansi_sql, std::span<const Variant> params);
   sqlite3_stmt* PrepareUnbound(std::string_view ansi_sql);
   void Release(sqlite3_stmt* statement);  // back to the cache (or finalised)
+  int64_t Write(sqlite3_stmt* statement);  // runs a bound statement, gathered; released after
   void Run(const char* utf8_sql);          // a statement without values, e.g. "BEGIN"
   [[noreturn]] void Fail() const;          // the engine's last message as CException
   bool InTransaction() const;
@@ -117,6 +122,10 @@ class SqliteCursor {
   std::shared_ptr<SqliteDatabase> db_;
   sqlite3_stmt* statement_;
   bool eof_ = true;
+  // The column names in UTF-8, taken on the first look-up (a statement's columns stay
+  // the same once it has run).
+  mutable std::vector<std::string> names_;
+  mutable bool named_ = false;
 };
 
 }  // namespace qv::tablinkd

@@ -18,6 +18,35 @@ using takeport::testing::MakeDatabase;
 using takeport::testing::QueryRows;
 using Rows = std::vector<std::vector<std::string>>;
 
+// A string variant answers alike in every form, whichever form it was made from, and so do
+// its copies.
+TEST(VariantTest, StringsAnswerAlikeWhateverTheyWereMadeFrom) {
+  const std::u16string texts[] = {u"", u"plain", u"钢筋 'φ10' 5%", u"\uE000定额\uE765", u"€ 5"};
+  for (const std::u16string& text : texts) {
+    const std::string utf8 = platform::Utf16ToUtf8(text);
+    const Variant made[] = {Variant::String(text), Variant::FromAnsi(platform::Utf16ToAnsi(text)),
+                            Variant::FromUtf8(utf8)};
+    for (const Variant& original : made) {
+      const Variant copy = original;
+      for (const Variant* v : {&original, &copy}) {
+        std::string storage;
+        EXPECT_EQ(v->vt(), kVtBstr);
+        EXPECT_EQ(v->text(), text);
+        EXPECT_EQ(v->CoerceToString(), text);
+        EXPECT_EQ(v->Utf8(&storage), utf8);
+        EXPECT_EQ(v->AnsiLossy(), platform::Utf16ToAnsi(text));
+      }
+    }
+  }
+  EXPECT_THROW(Variant::FromAnsi("a\xFF"), CException);
+  EXPECT_THROW(Variant::FromUtf8("a\xC3"), platform::CodePageError);
+  const Variant lone = Variant::String(std::u16string{u'a', 0xD800});
+  std::string storage;
+  EXPECT_THROW(lone.Utf8(&storage), platform::CodePageError);
+  EXPECT_EQ(lone.AnsiLossy(), "a?");
+  EXPECT_EQ(Variant::FromUtf8("a\xF0\x9F\x98\x80").AnsiLossy(), "a??");
+}
+
 TEST(ConnectionStringTest, ParsesPairsAndQuotedValues) {
   struct Case {
     const char* text;

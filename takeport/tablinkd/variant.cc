@@ -145,11 +145,44 @@ Variant Variant::String(std::u16string text) {
 }
 
 Variant Variant::FromAnsi(std::string_view ansi) {
+  Variant v;
+  v.vt_ = kVtBstr;
   try {
-    return String(platform::AnsiToUtf16(ansi));
+    v.utf8_ = platform::AnsiToUtf8(ansi);
   } catch (const platform::CodePageError&) {
     throw Failure("文本不是有效的 GBK 编码");
   }
+  v.has_utf8_ = true;
+  v.has_text_ = false;
+  return v;
+}
+
+Variant Variant::FromUtf8(std::string_view utf8) {
+  if (!platform::IsUtf8(utf8)) platform::Utf8ToUtf16(utf8);  // throws the converter's error
+  Variant v;
+  v.vt_ = kVtBstr;
+  v.utf8_ = utf8;
+  v.has_utf8_ = true;
+  v.has_text_ = false;
+  return v;
+}
+
+const std::u16string& Variant::text() const {
+  if (!has_text_) {
+    text_ = platform::Utf8ToUtf16(utf8_);  // valid: checked when made
+    has_text_ = true;
+  }
+  return text_;
+}
+
+std::string_view Variant::Utf8(std::string* storage) const {
+  if (has_utf8_) return utf8_;
+  *storage = platform::Utf16ToUtf8(text_);
+  return *storage;
+}
+
+std::string Variant::AnsiLossy() const {
+  return has_utf8_ ? platform::Utf8ToAnsiLossy(utf8_) : platform::Utf16ToAnsiLossy(text_);
 }
 
 Variant Variant::Bytes(std::string bytes) {
@@ -162,7 +195,7 @@ Variant Variant::Bytes(std::string bytes) {
 std::u16string Variant::CoerceToString() const {
   switch (vt_) {
     case kVtEmpty: return u"";
-    case kVtBstr: return text_;
+    case kVtBstr: return text();
     case kVtI1: case kVtI2: case kVtI4: case kVtI8: case kVtInt: case kVtBool:
       return Widen(std::to_string(integer_));
     case kVtUi1: case kVtUi2: case kVtUi4: case kVtUi8: case kVtUint:
@@ -186,7 +219,7 @@ double Variant::CoerceToDouble() const {
     case kVtCy: return static_cast<double>(integer_) / 10000.0;
     case kVtBstr: {
       // The whole text must be a number, blanks around it aside.
-      std::string s = platform::Utf16ToAnsiLossy(text_);
+      std::string s = AnsiLossy();
       const size_t first = s.find_first_not_of(" \t");
       const size_t last = s.find_last_not_of(" \t");
       if (first == std::string::npos) throw TypeMismatch();

@@ -1,6 +1,8 @@
 // Automation values: a type tag with the automation VARTYPE numbers and the value it tags.
 // Field values and statement parameters of both database class families travel in this form.
 // Strings are wide (UTF-16), as automation strings are; FromAnsi and the coercions convert.
+// A string made from 8-bit text is kept as UTF-8 until its UTF-16 form is asked for, so text
+// that only passes from one database to another is converted once, not there and back.
 #pragma once
 
 #include <cstdint>
@@ -56,13 +58,20 @@ class Variant {
   static Variant String(std::u16string text);
   // A string variant of ANSI text. Throws CException when the text is not valid CP936.
   static Variant FromAnsi(std::string_view ansi);
+  // A string variant of UTF-8 text. Throws platform::CodePageError when it is not UTF-8.
+  static Variant FromUtf8(std::string_view utf8);
   static Variant Bytes(std::string bytes);
 
   uint16_t vt() const { return vt_; }
   int64_t integer() const { return integer_; }        // signed tags, bool (-1/0), currency, error
   uint64_t unsigned_integer() const { return unsigned_; }
   double real() const { return real_; }                // R4, R8, date
-  const std::u16string& text() const { return text_; } // BSTR
+  const std::u16string& text() const;                  // BSTR
+  // The string as UTF-8: a view of the kept form, or converted into `storage`. Throws
+  // platform::CodePageError for a string that has no UTF-8 form (a lone surrogate).
+  std::string_view Utf8(std::string* storage) const;
+  // The string as ANSI, each UTF-16 unit without an ANSI form as '?'.
+  std::string AnsiLossy() const;
   const std::string& bytes() const { return bytes_; }
 
   // The platform's standard coercions (to a string, to a double). Throw CException with a
@@ -78,7 +87,12 @@ class Variant {
   int64_t integer_ = 0;
   uint64_t unsigned_ = 0;
   double real_ = 0;
-  std::u16string text_;
+  // A string is kept as UTF-16 or as UTF-8; the UTF-16 form is made from the UTF-8 one when
+  // first asked for.
+  mutable std::u16string text_;
+  mutable bool has_text_ = true;
+  std::string utf8_;
+  bool has_utf8_ = false;
   std::string bytes_;
 };
 
