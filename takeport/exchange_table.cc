@@ -1,6 +1,8 @@
 // Statements of the exchange table.
 #include "takeport/exchange_table.h"
 
+#include <iterator>
+
 #include "platform/code_page.h"
 
 namespace qv::takeport {
@@ -19,27 +21,51 @@ std::string QuotaOnlyStatement() {
 std::string BillKind() { return platform::Ansi("清单"); }
 std::string QuotaKind() { return platform::Ansi("定额"); }
 
-Statement InsertStatement(const ExchangeRow& row) {
-  Statement s;
+namespace {
+
+// The columns in the order an insert names them.
+constexpr const char* kColumns[] = {"bh", "mc", "hs", "sl", "dw", "nr", "tz", "xz"};
+constexpr size_t kQuantity = 3;  // always given
+
+// The insert naming the columns whose bit is set in `given`.
+std::string InsertText(unsigned given) {
   std::string columns, markers;
-  auto add = [&](const char* column, tablinkd::Variant value) {
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    if ((given >> i & 1) == 0) continue;
     columns += columns.empty() ? "" : ", ";
-    columns += column;
+    columns += kColumns[i];
     markers += markers.empty() ? "?" : ", ?";
-    s.params.push_back(std::move(value));
-  };
-  auto text = [&](const char* column, const std::optional<std::string>& value) {
-    if (value) add(column, tablinkd::Variant::FromAnsi(*value));
-  };
-  text("bh", row.bh);
-  text("mc", row.mc);
-  text("hs", row.hs);
-  add("sl", tablinkd::Variant::Double(row.sl));
-  text("dw", row.dw);
-  text("nr", row.nr);
-  text("tz", row.tz);
-  text("xz", row.xz);
-  s.text = "insert into QVEXPRT(" + columns + ") values(" + markers + ")";
+  }
+  return "insert into QVEXPRT(" + columns + ") values(" + markers + ")";
+}
+
+}  // namespace
+
+Statement InsertStatement(const ExchangeRow& row) {
+  // Every row of a run has the same few column sets: their texts are made once.
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (unsigned given = 0; given < 1u << std::size(kColumns); ++given) {
+      all.push_back(InsertText(given));
+    }
+    return all;
+  }();
+  const std::optional<std::string>* values[] = {&row.bh, &row.mc, &row.hs, nullptr,
+                                                &row.dw, &row.nr, &row.tz, &row.xz};
+  Statement s;
+  s.params.reserve(std::size(kColumns));
+  unsigned given = 0;
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    if (i == kQuantity) {
+      s.params.push_back(tablinkd::Variant::Double(row.sl));
+    } else if (*values[i]) {
+      s.params.push_back(tablinkd::Variant::FromAnsi(**values[i]));
+    } else {
+      continue;
+    }
+    given |= 1u << i;
+  }
+  s.text = texts[given];
   return s;
 }
 

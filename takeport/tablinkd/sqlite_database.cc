@@ -160,14 +160,12 @@ void SqliteDatabase::Run(const char* utf8_sql) {
 
 sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
   if (db_ == nullptr) throw Failure("数据库没有打开");
-  std::string key;
   sqlite3_stmt* statement = nullptr;
   auto cached = free_statements_.find(ansi_sql);
   if (cached != free_statements_.end()) {
     statement = cached->second;
-    key = std::move(free_statements_.extract(cached).key());  // a cached text is not copied
+    busy_statements_.push_back(Busy{statement, free_statements_.extract(cached)});
   } else {
-    key = ansi_sql;
     const std::string sql = ToUtf8Sql(ansi_sql);
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
@@ -181,18 +179,28 @@ sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
         throw Failure("一次只能执行一条语句");
       }
     }
+    StatementMap entry;
+    busy_statements_.push_back(
+        Busy{statement, entry.extract(entry.emplace(std::string(ansi_sql), statement))});
   }
-  busy_statements_[statement] = std::move(key);
   return statement;
 }
 
 sqlite3_stmt* SqliteDatabase::Prepare(std::string_view ansi_sql,
-                                      std::span<const Variant> params) {
+                                      std::span<const Variant> params, Binding binding) {
   sqlite3_stmt* statement = PrepareUnbound(ansi_sql);
+  Bind(statement, params, binding);
+  return statement;
+}
+
+void SqliteDatabase::Bind(sqlite3_stmt* statement, std::span<const Variant> params,
+                          Binding binding) {
   if (sqlite3_bind_parameter_count(statement) != static_cast<int>(params.size())) {
     Release(statement);
     throw Failure("语句的参数个数不符");
   }
+  // Values pointed to must outlive the statement's run; a text converted here does not.
+  const auto kept = binding == Binding::kPointed ? SQLITE_STATIC : SQLITE_TRANSIENT;
   for (size_t i = 0; i < params.size(); ++i) {
     const Variant& v = params[i];
     const int at = static_cast<int>(i + 1);
@@ -227,13 +235,13 @@ sqlite3_stmt* SqliteDatabase::Prepare(std::string_view ansi_sql,
           Release(statement);
           throw;
         }
-        rc = sqlite3_bind_text64(statement, at, utf8.data(), utf8.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        const bool converted = utf8.data() == storage.data();  // lives only in this turn
+        rc = sqlite3_bind_text64(statement, at, utf8.data(), utf8.size(),
+                                 converted ? SQLITE_TRANSIENT : kept, SQLITE_UTF8);
         break;
       }
       case kVtArrayOfUi1:
-        rc = sqlite3_bind_blob64(statement, at, v.bytes().data(), v.bytes().size(),
-                                 SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob64(statement, at, v.bytes().data(), v.bytes().size(), kept);
         break;
       default:
         rc = sqlite3_bind_null(statement, at);
@@ -245,33 +253,36 @@ sqlite3_stmt* SqliteDatabase::Prepare(std::string_view ansi_sql,
       throw CException(message);
     }
   }
-  return statement;
 }
 
 void SqliteDatabase::Release(sqlite3_stmt* statement) {
-  auto busy = busy_statements_.find(statement);
+  auto busy = std::find_if(busy_statements_.begin(), busy_statements_.end(),
+                           [&](const Busy& b) { return b.statement == statement; });
   if (db_ == nullptr || busy == busy_statements_.end()) return;  // finalised by Close
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (free_statements_.size() < kStatementCache) {
-    free_statements_.emplace(std::move(busy->second), statement);
+    free_statements_.insert(std::move(busy->entry));
   } else {
     sqlite3_finalize(statement);
   }
-  busy_statements_.erase(busy);
+  if (busy != busy_statements_.end() - 1) *busy = std::move(busy_statements_.back());
+  busy_statements_.pop_back();
 }
 
 int64_t SqliteDatabase::Execute(std::string_view ansi_sql, std::span<const Variant> params) {
-  return Write(Prepare(ansi_sql, params));
+  return Write(Prepare(ansi_sql, params, Binding::kPointed));
 }
 
 std::unique_ptr<SqliteCursor> SqliteDatabase::Run(std::string_view ansi_sql,
                                                   std::span<const Variant> params,
                                                   int64_t* affected) {
-  sqlite3_stmt* statement = Prepare(ansi_sql, params);
+  sqlite3_stmt* statement = PrepareUnbound(ansi_sql);
   if (sqlite3_column_count(statement) > 0) {
+    Bind(statement, params, Binding::kCopied);  // the cursor may outlive the values
     return std::make_unique<SqliteCursor>(shared_from_this(), statement);
   }
+  Bind(statement, params, Binding::kPointed);
   const int64_t changed = Write(statement);
   if (affected) *affected = changed;
   return nullptr;
@@ -345,7 +356,7 @@ void SqliteDatabase::Close() {
     failure = MessageToAnsi(sqlite3_errmsg(db_));
   }
   for (auto& [sql, statement] : free_statements_) sqlite3_finalize(statement);
-  for (auto& [statement, sql] : busy_statements_) sqlite3_finalize(statement);
+  for (const Busy& busy : busy_statements_) sqlite3_finalize(busy.statement);
   free_statements_.clear();
   busy_statements_.clear();
   sqlite3_close_v2(db_);  // rolls back what could not be committed
@@ -456,7 +467,10 @@ Variant SqliteCursor::Value(int column) const {
       const char* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
       const std::string_view utf8(data ? data : "", sqlite3_column_bytes(statement_, column));
       double days;
-      if (IsDateColumn(sqlite3_column_decltype(statement_, column)) && ParseIsoDate(utf8, &days)) {
+      if (dates_.empty()) dates_.assign(static_cast<size_t>(sqlite3_column_count(statement_)), -1);
+      int8_t& date = dates_[static_cast<size_t>(column)];
+      if (date < 0) date = IsDateColumn(sqlite3_column_decltype(statement_, column)) ? 1 : 0;
+      if (date == 1 && ParseIsoDate(utf8, &days)) {
         return Variant::Date(days);
       }
       try {

@@ -77,9 +77,14 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
  private:
   friend class SqliteCursor;
   SqliteDatabase() = default;
+  // How bound values are held: copied into the statement, or only pointed to (for a statement
+  // that runs to its end and is released while the values still live).
+  enum class Binding { kCopied, kPointed };
   // A prepared statement for the text, from the cache when one is free; bound to `params`.
-  sqlite3_stmt* Prepare(std::string_view ansi_sql, std::span<const Variant> params);
+  sqlite3_stmt* Prepare(std::string_view ansi_sql, std::span<const Variant> params,
+                        Binding binding = Binding::kCopied);
   sqlite3_stmt* PrepareUnbound(std::string_view ansi_sql);
+  void Bind(sqlite3_stmt* statement, std::span<const Variant> params, Binding binding);
   void Release(sqlite3_stmt* statement);  // back to the cache (or finalised)
   int64_t Write(sqlite3_stmt* statement);  // runs a bound statement, gathered; released after
   void Run(const char* utf8_sql);          // a statement without values, e.g. "BEGIN"
@@ -92,9 +97,16 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  // by ANSI text
-  std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> free_statements_;
-  std::unordered_map<sqlite3_stmt*, std::string> busy_statements_;
+  // Free statements by ANSI text; a statement in use keeps its entry, taken out of the map, to
+  // go back without a new allocation.
+  using StatementMap =
+      std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
+  struct Busy {
+    sqlite3_stmt* statement;
+    StatementMap::node_type entry;
+  };
+  StatementMap free_statements_;
+  std::vector<Busy> busy_statements_;
   int explicit_depth_ = 0;
   int gathered_writes_ = 0;
 };
@@ -122,10 +134,11 @@ class SqliteCursor {
   std::shared_ptr<SqliteDatabase> db_;
   sqlite3_stmt* statement_;
   bool eof_ = true;
-  // The column names in UTF-8, taken on the first look-up (a statement's columns stay
-  // the same once it has run).
+  // The column names in UTF-8, taken on the first look-up, and whether each column is
+  // declared as a date (-1 until asked); a statement's columns stay the same once it has run.
   mutable std::vector<std::string> names_;
   mutable bool named_ = false;
+  mutable std::vector<int8_t> dates_;
 };
 
 }  // namespace qv::tablinkd
