@@ -16,32 +16,15 @@ std::string Describe(std::string_view what, std::string_view path, zip_error_t* 
 }  // namespace
 
 ZipArchive::ZipArchive(std::string_view path, int flags) : path_(path) {
-  std::string native;
   try {
-    native = platform::NativePath(path);
+    (void)platform::NativePath(path);  // a name without a form on this system is refused
   } catch (const platform::CodePageError&) {
     throw ZipError("archive name is not valid text: " + platform::AnsiToUtf8Lossy(path));
   }
-  if (flags == ZIP_RDONLY) {
-    OpenForReading();
-    return;
-  }
-  int code = 0;
-  zip_ = zip_open(native.c_str(), flags, &code);
-  if (zip_ == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    ZipError failure(Describe("cannot open archive", path, &error));
-    zip_error_fini(&error);
-    throw failure;
-  }
-}
-
-void ZipArchive::OpenForReading() {
   zip_error_t error;
   zip_source_t* source = nullptr;
   try {
-    source = OpenBufferedSource(path_);
+    source = flags == ZIP_RDONLY ? OpenBufferedSource(path_) : ArchiveSource(path_);
   } catch (const platform::OsError& e) {
     zip_error_init(&error);
     zip_error_set(&error, ZIP_ER_OPEN, e.code());
@@ -50,7 +33,7 @@ void ZipArchive::OpenForReading() {
     throw failure;
   }
   zip_error_init(&error);
-  zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_ = zip_open_from_source(source, flags, &error);
   if (zip_ == nullptr) {
     zip_source_free(source);
     ZipError failure(Describe("cannot open archive", path_, &error));

@@ -13,8 +13,9 @@ namespace qv::packwell {
 
 class ZipArchive {
  public:
-  // Opens the archive at an ANSI path with libzip's open flags; a read-only archive is read
-  // through one large buffer. Throws ZipError.
+  // Opens the archive at an ANSI path with libzip's open flags. The archive is read through
+  // one large buffer; one opened for writing is rewritten beside itself and takes the old
+  // one's place, forced to the disk, only when Close() completes. Throws ZipError.
   ZipArchive(std::string_view path, int flags);
   // Discards an archive that was not closed: nothing is written.
   ~ZipArchive();
@@ -29,7 +30,6 @@ class ZipArchive {
   ZipError Error(std::string_view what) const;
 
  private:
-  void OpenForReading();
   std::string path_;
   zip_t* zip_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "packwell/zip_run.h"
 #include "platform/code_page.h"
 #include "platform/file_stream.h"
+#include "platform/files.h"
 
 namespace qv::packwell {
 namespace {
@@ -44,14 +45,73 @@ class FunctionSource {
   zip_error_t error_;
 };
 
+// The new archive libzip writes in place of an old one, in one buffer of appended bytes:
+// libzip writes many small pieces (each entry's header, then its data) and seeks back only to
+// complete a header it wrote before.
+class ArchiveWrite {
+ public:
+  explicit ArchiveWrite(std::string_view path)
+      : file_(path, platform::FileWriter::Target::kReplace) {}
+
+  int64_t position() const { return position_; }
+  int64_t end() const { return end_; }
+  void Seek(int64_t to) { position_ = to; }
+
+  void Write(const char* data, size_t size) {
+    if (position_ != pending_at_ + static_cast<int64_t>(pending_.size()) ||
+        pending_.size() + size > kBufferSize) {
+      Flush();
+      pending_at_ = position_;
+    }
+    if (size >= kBufferSize) {
+      file_.WriteAt(position_, data, size);
+      pending_at_ = position_ + static_cast<int64_t>(size);
+    } else {
+      pending_.append(data, size);
+    }
+    position_ += static_cast<int64_t>(size);
+    if (position_ > end_) end_ = position_;
+  }
+
+  void Commit() {
+    Flush();
+    file_.Commit();
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    file_.WriteAt(pending_at_, pending_.data(), pending_.size());
+    pending_at_ += static_cast<int64_t>(pending_.size());
+    pending_.clear();
+  }
+
+  platform::FileWriter file_;
+  std::string pending_;     // bytes not yet written, which belong at pending_at_
+  int64_t pending_at_ = 0;
+  int64_t position_ = 0;    // where libzip writes next
+  int64_t end_ = 0;         // the size of what libzip has written
+};
+
 // Reads a file through one buffer. An archive source opens its file at once and keeps it
 // open; a pack source opens its file only while libzip reads it (a pack adds thousands of
-// files before writing any) and reports the size and time the folder walk found.
+// files before writing any) and reports the size and time the folder walk found. An archive
+// to rewrite is read the same way when it exists, and libzip's new archive is written
+// beside it through the platform's file writer: forced to the disk and renamed into place
+// only when complete, so a failed, stopped or interrupted write leaves the old archive as it
+// was, and every write meets the platform's fault seam.
 class BufferedSource : public FunctionSource<BufferedSource> {
  public:
   explicit BufferedSource(std::string_view path)
       : path_(path), buffer_(new char[kBufferSize]), capacity_(kBufferSize) {
     reader_.emplace(path);
+  }
+  struct Rewrite {};
+  BufferedSource(std::string_view path, Rewrite) : path_(path), rewrite_(true) {
+    if (!platform::FileExists(path)) return;  // a new archive: libzip starts from nothing
+    reader_.emplace(path);
+    buffer_.reset(new char[kBufferSize]);
+    capacity_ = kBufferSize;
   }
   BufferedSource(std::string_view path, int64_t size, int64_t modified, std::string* unreadable)
       : path_(path), known_(Known{size, modified}), unreadable_(unreadable) {}
@@ -71,6 +131,10 @@ class BufferedSource : public FunctionSource<BufferedSource> {
       case ZIP_SOURCE_STAT: {
         zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
         if (st == nullptr) return -1;
+        if (!known_ && !reader_) {  // how libzip learns that the archive is new
+          zip_error_set(&error_, ZIP_ER_READ, ENOENT);
+          return -1;
+        }
         zip_stat_init(st);
         if (known_) {
           st->mtime = static_cast<time_t>(known_->modified);
@@ -99,13 +163,68 @@ class BufferedSource : public FunctionSource<BufferedSource> {
       case ZIP_SOURCE_TELL:
         return position_;
       case ZIP_SOURCE_SUPPORTS:
+        if (rewrite_) {
+          return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        }
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK,
                                               ZIP_SOURCE_TELL, ZIP_SOURCE_FREE,
                                               ZIP_SOURCE_SUPPORTS, -1);
       default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        return rewrite_ ? HandleWrite(data, length, cmd) : Unsupported();
+    }
+  }
+
+  zip_int64_t Unsupported() {
+    zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+    return -1;
+  }
+
+  zip_int64_t HandleWrite(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    try {
+      switch (cmd) {
+        case ZIP_SOURCE_BEGIN_WRITE:
+          write_.reset();
+          write_.emplace(path_);
+          return 0;
+        case ZIP_SOURCE_WRITE:
+          write_->Write(static_cast<const char*>(data), static_cast<size_t>(length));
+          return static_cast<zip_int64_t>(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+          const zip_int64_t to = zip_source_seek_compute_offset(
+              static_cast<zip_uint64_t>(write_->position()),
+              static_cast<zip_uint64_t>(write_->end()), data, length, &error_);
+          if (to < 0) return -1;
+          write_->Seek(to);
+          return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+          return write_->position();
+        case ZIP_SOURCE_COMMIT_WRITE:
+          // Reading is over; the old archive is closed before the new one takes its name.
+          Release();
+          write_->Commit();
+          write_.reset();
+          return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+          write_.reset();  // removes the unfinished archive
+          return 0;
+        case ZIP_SOURCE_REMOVE:
+          // Nothing is left in the archive: it goes (or is never made).
+          Release();
+          if (platform::FileExists(path_) && !platform::RemoveFile(path_)) {
+            zip_error_set(&error_, ZIP_ER_REMOVE, EACCES);
+            return -1;
+          }
+          return 0;
+        default:
+          return Unsupported();
+      }
+    } catch (const platform::OsError& e) {
+      const int code = e.code() != 0 ? e.code() : EIO;
+      zip_error_set(&error_, cmd == ZIP_SOURCE_BEGIN_WRITE ? ZIP_ER_TMPOPEN : ZIP_ER_WRITE, code);
+      if (cmd != ZIP_SOURCE_WRITE && cmd != ZIP_SOURCE_SEEK_WRITE) write_.reset();
+      return -1;
     }
   }
 
@@ -175,6 +294,8 @@ class BufferedSource : public FunctionSource<BufferedSource> {
   std::string path_;
   std::optional<Known> known_;  // set for a pack source
   std::string* unreadable_ = nullptr;
+  bool rewrite_ = false;  // an archive that libzip may write
+  std::optional<ArchiveWrite> write_;
   std::optional<platform::FileReader> reader_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
@@ -420,6 +541,10 @@ zip_source_t* MakeSource(std::unique_ptr<Source> source, std::string_view path) 
 
 zip_source_t* OpenBufferedSource(std::string_view path) {
   return MakeSource(std::make_unique<BufferedSource>(path), path);
+}
+
+zip_source_t* ArchiveSource(std::string_view path) {
+  return MakeSource(std::make_unique<BufferedSource>(path, BufferedSource::Rewrite{}), path);
 }
 
 zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified,

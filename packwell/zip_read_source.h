@@ -1,8 +1,9 @@
 // The libzip sources of the zip runs: an archive file read through one large buffer (libzip
 // reads the central directory, every local header and the compressed data in small pieces
 // with a seek before each; serving them from a buffer of a few hundred KiB turns tens of
-// thousands of small reads and seeks into one positioned read per buffer), a file to pack read
-// the same way, and a file to pack that worker threads have already deflated.
+// thousands of small reads and seeks into one positioned read per buffer) and rewritten
+// through the platform's file writer, a file to pack read the same way, and a file to pack
+// that worker threads have already deflated.
 #pragma once
 
 #include <zip.h>
@@ -18,6 +19,13 @@ namespace qv::packwell {
 // cannot be opened, ZipError when libzip cannot make the source. The caller owns the source
 // until an archive is opened from it.
 zip_source_t* OpenBufferedSource(std::string_view path);
+
+// A source for an archive at an ANSI path that libzip may write: read through one buffer
+// when it exists, rewritten beside itself and put in its place only when complete (forced
+// to the disk first). Throws platform::OsError when an existing archive cannot be opened,
+// ZipError when libzip cannot make the source. The caller owns the source until an archive
+// is opened from it.
+zip_source_t* ArchiveSource(std::string_view path);
 
 // A source for a file to pack at an ANSI path, with the size and modification time the folder
 // walk found. The file is opened only while libzip reads it, through a buffer of up to 1 MiB

@@ -67,6 +67,10 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
 
   void Write(const char* data, size_t size);
+  // Writes at `offset` from the file's start, for a writer that fills its file out of order
+  // (growing it as needed). Where a later Write would continue is not defined: a writer uses
+  // one of the two.
+  void WriteAt(int64_t offset, const char* data, size_t size);
   // Gives the file its last-modified (and last-access) time, in seconds since 1970 UTC; call
   // it after the last Write. False when the OS refuses.
   bool SetModificationTime(int64_t unix_seconds);

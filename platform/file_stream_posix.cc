@@ -140,6 +140,12 @@ void FileWriter::Write(const char* data, size_t size) {
   if (!posix::WriteAll(fd_, data, size)) throw LastOsError("write", path_);
 }
 
+void FileWriter::WriteAt(int64_t offset, const char* data, size_t size) {
+  if (!posix::WriteAllAt(fd_, data, size, static_cast<off_t>(offset))) {
+    throw LastOsError("write", path_);
+  }
+}
+
 bool FileWriter::SetModificationTime(int64_t unix_seconds) {
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);

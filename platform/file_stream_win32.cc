@@ -184,6 +184,10 @@ void FileWriter::Write(const char* data, size_t size) {
   if (!win32::WriteAll(OsHandle(fd_), data, size)) throw StreamError("write", path_);
 }
 
+void FileWriter::WriteAt(int64_t offset, const char* data, size_t size) {
+  if (!win32::WriteAllAt(OsHandle(fd_), data, size, offset)) throw StreamError("write", path_);
+}
+
 bool FileWriter::SetModificationTime(int64_t unix_seconds) {
   const FILETIME t = win32::FileTimeOf(unix_seconds);
   return ::SetFileTime(OsHandle(fd_), nullptr, &t, &t) != 0;

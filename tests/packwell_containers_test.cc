@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "packwell/test_support.h"
@@ -303,6 +304,50 @@ TEST_F(ContainersTest, PlainArchivePacks) {
   EXPECT_EQ(host_.QvsZipFileList(31, dir_ / "n.zip", std::nullopt, false, 0), 1);
   EXPECT_EQ(host_.QvsZipFileList(31, dir_ / "n.zip", V{dir_ / "src/none.txt"}, false, 0), 1);
   EXPECT_FALSE(platform::FileExists(dir_ / "n.zip"));
+}
+
+// Plain archives through every failure point of their write, both when the archive is made
+// anew and when entries are added to the one that is there: the call fails with 1 and leaves
+// the old archive byte for byte, or (a failing sync of the folder, after the rename) succeeds
+// with the whole new one; nothing is left beside it.
+TEST_F(ContainersTest, PlainArchiveWritesSurviveEveryFileFault) {
+  WriteFile(dir_ / "src/a.txt", "a");
+  WriteFile(dir_ / "src/sub/b.txt", std::string(90000, 'b'));
+  ScratchFolder place;
+  const std::string archive = place / "d.zip";
+  MakeZip(dir_ / "old.zip", {{"old.txt", "the user's archive"}});
+  const std::string old_archive = ReadFile(dir_ / "old.zip");
+  struct Call {
+    const char* label;
+    std::function<int32_t()> pack;
+    V names;
+  } calls[] = {
+      {"qvsZipDIR", [&] { return host_.QvsZipDir(31, archive, dir_ / "src"); },
+       V{"a.txt", "sub/b.txt"}},
+      {"qvsZipFileList (kept)",
+       [&] { return host_.QvsZipFileList(31, archive, V{dir_ / "src/sub/b.txt"}, false, 1); },
+       V{"b.txt", "old.txt"}},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.label);
+    const auto sweep = qv::testing::SweepFaults(
+        call.label, place.path(), [&] { WriteFile(archive, old_archive); },
+        [&] { return qv::testing::SaveOutcome{std::to_string(call.pack()), ""}; });
+    ASSERT_EQ(sweep.clean.result, "0");
+    for (const qv::testing::FaultRun& run : sweep.runs) {
+      const std::string where = run.point.operation + " #" + std::to_string(run.point.nth);
+      if (run.result == "0") {
+        EXPECT_EQ(run.point.operation, "sync") << where;
+        WriteFile(dir_ / "check.zip", run.after.at("d.zip").substr(5));
+        V names = Names(dir_ / "check.zip");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, call.names) << where;
+      } else {
+        EXPECT_EQ(run.result, "1") << where;
+        EXPECT_TRUE(run.files_kept) << where;
+      }
+    }
+  }
 }
 
 TEST_F(ContainersTest, ClosingTheWindowStopsTheCallWithAFailure) {
