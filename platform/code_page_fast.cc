@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -118,9 +119,14 @@ class AnsiTables {
     return made;
   }
 
+  // The user-defined codes stay refused here: the caller maps them itself.
   void FillRow(size_t lead, int32_t* row) {
     if (single_[lead] != kLead) return;
     for (int trail = 0; trail < 256; ++trail) {
+      char16_t user;
+      if (UserAreaToUnicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), &user)) {
+        continue;
+      }
       const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
       std::string wide;
       if (AskConverter(to_unicode_, code, 2, &wide)) row[trail] = Character(wide);
@@ -165,6 +171,16 @@ struct Input {
   if (b0 < 0x80) {
     ++in.at;
     return b0;
+  }
+  // Most text here is Chinese: three bytes from U+1000 up, short of the surrogates.
+  if (b0 >= 0xE1 && b0 <= 0xEC && in.size - in.at >= 3) {
+    const uint8_t b1 = in.p[in.at + 1];
+    const uint8_t b2 = in.p[in.at + 2];
+    if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+      in.at += 3;
+      return (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+    }
+    return kRefused;
   }
   // Lead byte: the sequence's length and the range of its second byte (which excludes
   // overlong forms, surrogates and anything above U+10FFFF).
@@ -222,10 +238,7 @@ struct Input {
     return single;
   }
   if (!lead || in.size - in.at < 2) return kRefused;
-  const uint8_t b1 = in.p[in.at + 1];
-  char16_t user;
-  if (UserAreaToUnicode(b0, b1, &user)) return kRefused;
-  const int32_t ch = tables.Pair(b0, b1);
+  const int32_t ch = tables.Pair(b0, in.p[in.at + 1]);
   if (ch != kRefused) in.at += 2;
   return ch;
 }
@@ -272,22 +285,47 @@ struct Input {
   return true;
 }
 
+// The length of the text's leading run of ASCII bytes, eight at a time.
+size_t AsciiPrefix(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 template <TextEncoding kFrom, TextEncoding kTo>
 bool Transcode(std::string_view text, std::string* out) {
   AnsiTables* tables = kFrom == TextEncoding::kAnsi || kTo == TextEncoding::kAnsi
                            ? &AnsiTables::Get()
                            : nullptr;
-  // No character grows to more than three times its bytes (a single CP936 byte may stand for
-  // a character of three UTF-8 bytes).
-  out->resize(text.size() * 3);
-  char* put = out->data();
-  Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-  // Between the 8-bit encodings ASCII is copied as it is.
+  // Between the 8-bit encodings ASCII stays as it is: a text of ASCII alone (names, codes,
+  // numbers) is copied whole, and any text's ASCII start is taken over unconverted.
+  size_t ascii = 0;
   if constexpr (kFrom != TextEncoding::kUtf16 && kTo != TextEncoding::kUtf16) {
     if (tables->ascii_is_ascii()) {
-      while (!in.done() && in.p[in.at] < 0x80) *put++ = static_cast<char>(in.p[in.at++]);
+      ascii = AsciiPrefix(text);
+      if (ascii == text.size()) {
+        out->assign(text);
+        return true;
+      }
     }
   }
+  // No character grows to more than three times its bytes (a single CP936 byte may stand for
+  // a character of three UTF-8 bytes). Short texts, nearly all of them, are put together on
+  // the stack and copied out once at their size.
+  char stack[512];
+  const bool on_stack = text.size() <= sizeof stack / 3;
+  if (!on_stack) out->resize(text.size() * 3);
+  char* const begin = on_stack ? stack : out->data();
+  char* put = begin;
+  Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  std::memcpy(put, text.data(), ascii);
+  put += ascii;
+  in.at = ascii;
   while (!in.done()) {
     int32_t ch;
     if constexpr (kFrom == TextEncoding::kUtf8) {
@@ -306,7 +344,11 @@ bool Transcode(std::string_view text, std::string* out) {
       if (!PutAnsi(*tables, static_cast<uint32_t>(ch), put)) return false;
     }
   }
-  out->resize(static_cast<size_t>(put - out->data()));
+  if (on_stack) {
+    out->assign(begin, static_cast<size_t>(put - begin));
+  } else {
+    out->resize(static_cast<size_t>(put - begin));
+  }
   return true;
 }
 

@@ -18,8 +18,15 @@ std::string QuotaOnlyStatement() {
       "rationCollect_Cost");
 }
 
-std::string BillKind() { return platform::Ansi("清单"); }
-std::string QuotaKind() { return platform::Ansi("定额"); }
+std::string BillKind() {
+  static const std::string kind = platform::Ansi("清单");
+  return kind;
+}
+
+std::string QuotaKind() {
+  static const std::string kind = platform::Ansi("定额");
+  return kind;
+}
 
 namespace {
 

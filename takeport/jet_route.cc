@@ -17,9 +17,23 @@ using tablinkd::CException;
 using tablinkd::Variant;
 
 // A field of the recordset's current row.
-Variant Field(const CAdoRecordset& rows, const char* name) {
-  return rows.GetFields().GetItem(Variant::FromAnsi(name)).GetValue();
+Variant Field(const CAdoRecordset& rows, const Variant& name) {
+  return rows.GetFields().GetItem(name).GetValue();
 }
+
+Variant Field(const CAdoRecordset& rows, const char* name) {
+  return Field(rows, Variant::FromAnsi(name));
+}
+
+// The names of the fields read for every bill and quota row, made once per run.
+struct RowFields {
+  Variant bill_code = Variant::FromAnsi("XMBM"), bill_name = Variant::FromAnsi("XMMC"),
+          bill_unit = Variant::FromAnsi("dw"), bill_quantity = Variant::FromAnsi("gcl"),
+          bill_features = Variant::FromAnsi("xmtz");
+  Variant number = Variant::FromAnsi("DEBH"), name = Variant::FromAnsi("xmmc"),
+          content = Variant::FromAnsi("DEHS"), unit = Variant::FromAnsi("dw"),
+          quantity = Variant::FromAnsi("gcl"), work = Variant::FromAnsi("gcnr");
+};
 
 // Reads the project switch: true for quota-only mode. Throws CException.
 bool QuotaOnlyMode(CAdoConnection& connection) {
@@ -32,19 +46,20 @@ bool QuotaOnlyMode(CAdoConnection& connection) {
 
 // Writes the quota rows of one bill; false when its query failed or a value could not be
 // read (shown).
-bool ExportQuotaRows(CAdoConnection& connection, const std::string& bill_code) {
+bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
+                     const std::string& bill_code) {
   CAdoRecordset quotas;
   try {
     const Variant code[] = {Variant::FromAnsi(bill_code)};
     quotas = connection.Execute(kQuotaQuery, code, nullptr, CAdoConnection::kCmdText);
     while (!quotas.GetEof()) {
       ExchangeRow row;
-      row.bh = VariantToText(Field(quotas, "DEBH"));
-      row.mc = VariantToText(Field(quotas, "xmmc"));
-      row.hs = VariantToText(Field(quotas, "DEHS"));
-      row.dw = VariantToText(Field(quotas, "dw"));
-      row.sl = RoundedToSixDecimals(VariantToNumber(Field(quotas, "gcl")));
-      row.nr = VariantToText(Field(quotas, "gcnr"));
+      row.bh = VariantToText(Field(quotas, fields.number));
+      row.mc = VariantToText(Field(quotas, fields.name));
+      row.hs = VariantToText(Field(quotas, fields.content));
+      row.dw = VariantToText(Field(quotas, fields.unit));
+      row.sl = RoundedToSixDecimals(VariantToNumber(Field(quotas, fields.quantity)));
+      row.nr = VariantToText(Field(quotas, fields.work));
       row.xz = QuotaKind();
       ExecuteReported(connection, InsertStatement(row));
       quotas.MoveNext();
@@ -61,16 +76,17 @@ bool ExportQuotaRows(CAdoConnection& connection, const std::string& bill_code) {
 bool ExportBills(CAdoConnection& connection) {
   try {
     CAdoRecordset bills = connection.Execute(kBillQuery, nullptr, CAdoConnection::kCmdText);
+    const RowFields fields;
     while (!bills.GetEof()) {
       ExchangeRow row;
-      row.bh = VariantToText(Field(bills, "XMBM"));
-      row.mc = VariantToText(Field(bills, "XMMC"));
-      row.dw = VariantToText(Field(bills, "dw"));
-      row.sl = RoundedToSixDecimals(VariantToNumber(Field(bills, "gcl")));
-      row.tz = VariantToText(Field(bills, "xmtz"));
+      row.bh = VariantToText(Field(bills, fields.bill_code));
+      row.mc = VariantToText(Field(bills, fields.bill_name));
+      row.dw = VariantToText(Field(bills, fields.bill_unit));
+      row.sl = RoundedToSixDecimals(VariantToNumber(Field(bills, fields.bill_quantity)));
+      row.tz = VariantToText(Field(bills, fields.bill_features));
       row.xz = BillKind();
       ExecuteReported(connection, InsertStatement(row));
-      if (!ExportQuotaRows(connection, *row.bh)) return false;
+      if (!ExportQuotaRows(connection, fields, *row.bh)) return false;
       bills.MoveNext();
     }
     bills.Close();

@@ -25,12 +25,13 @@ constexpr char kPlaceholder[] = "#";
 // A record field: the text, or the placeholder for an empty one.
 std::string RecordField(const std::string& text) { return text.empty() ? kPlaceholder : text; }
 
+// Fields are named by their ANSI text as it is (the names here are fixed ASCII).
 std::string TextField(const CERecordset& rows, const char* name) {
-  return RecordField(VariantToText(rows.GetFieldValue(Variant::FromAnsi(name))));
+  return RecordField(VariantToText(rows.GetFieldValue(std::string_view(name))));
 }
 
 std::string QuantityField(const CERecordset& rows, const char* name) {
-  return RecordField(SixSignificantDigits(VariantToNumber(rows.GetFieldValue(Variant::FromAnsi(name)))));
+  return RecordField(SixSignificantDigits(VariantToNumber(rows.GetFieldValue(std::string_view(name)))));
 }
 
 std::string Join(std::initializer_list<std::string> fields) {
