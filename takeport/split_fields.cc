@@ -4,6 +4,9 @@ namespace qv::takeport {
 
 std::vector<std::string> SplitFields(std::string_view text, char separator) {
   std::vector<std::string> fields;
+  size_t separators = 0;
+  for (char c : text) separators += c == separator;
+  fields.reserve(separators + 1);
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == separator) {

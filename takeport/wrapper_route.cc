@@ -1,6 +1,8 @@
 // The database wrapper's export route.
 #include "takeport/wrapper_route.h"
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "takeport/ascii_case.h"
@@ -34,9 +36,12 @@ std::string QuantityField(const CERecordset& rows, const char* name) {
   return RecordField(SixSignificantDigits(VariantToNumber(rows.GetFieldValue(std::string_view(name)))));
 }
 
-std::string Join(std::initializer_list<std::string> fields) {
+std::string Join(std::initializer_list<std::string_view> fields) {
   std::string record;
-  for (const std::string& f : fields) {
+  size_t size = 0;
+  for (std::string_view f : fields) size += f.size() + 1;
+  record.reserve(size);
+  for (std::string_view f : fields) {
     if (!record.empty()) record += kSeparator;
     record += f;
   }
