@@ -184,7 +184,7 @@ std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
     const size_t len = (utf16[i] >= 0xD800 && utf16[i] < 0xDC00 && i + 1 < utf16.size()) ? 2 : 1;
     const bool ok = FirstForeignPrivateUse(utf16.substr(i, len)) == std::u16string_view::npos &&
                     FromWide(kAnsi, utf16.substr(i, len), &unit);
-    out += ok ? unit : std::string("?");
+    out += ok ? unit : std::string(len, '?');  // one mark per unit, as elsewhere
     i += len - 1;
   }
   return out;
