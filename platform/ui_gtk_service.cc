@@ -60,10 +60,16 @@ class GtkUi : public Service {
 
 }  // namespace
 
-std::unique_ptr<Service> MakeGraphicalUi() {
+}  // namespace qv::platform::ui
+
+// The entry the platform library looks up when it loads this one: a new backend, owned by the
+// caller, or null when GTK cannot open the display.
+extern "C" qv::platform::ui::Service* qv_platform_new_gtk_ui() {
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<GtkUi>();
+  return new qv::platform::ui::GtkUi();
 }
+
+namespace qv::platform::ui {
 
 namespace gtk {
 
