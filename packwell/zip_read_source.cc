@@ -163,9 +163,7 @@ class BufferedSource : public FunctionSource<BufferedSource> {
       case ZIP_SOURCE_TELL:
         return position_;
       case ZIP_SOURCE_SUPPORTS:
-        if (rewrite_) {
-          return ZIP_SOURCE_SUPPORTS_WRITABLE;
-        }
+        if (rewrite_) return ZIP_SOURCE_SUPPORTS_WRITABLE;
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK,
                                               ZIP_SOURCE_TELL, ZIP_SOURCE_FREE,
@@ -181,6 +179,12 @@ class BufferedSource : public FunctionSource<BufferedSource> {
   }
 
   zip_int64_t HandleWrite(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    const bool writing = cmd == ZIP_SOURCE_WRITE || cmd == ZIP_SOURCE_SEEK_WRITE ||
+                         cmd == ZIP_SOURCE_TELL_WRITE || cmd == ZIP_SOURCE_COMMIT_WRITE;
+    if (writing && !write_) {  // no write begun, or one that already failed
+      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+      return -1;
+    }
     try {
       switch (cmd) {
         case ZIP_SOURCE_BEGIN_WRITE:
