@@ -356,12 +356,9 @@ bool Transcode(std::string_view text, std::string* out) {
 
 bool IsWellFormedUtf8(std::string_view text) {
   Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  in.at = AsciiPrefix(text);
   while (!in.done()) {
-    if (in.p[in.at] < 0x80) {
-      ++in.at;
-    } else if (NextUtf8(in) == kRefused) {
-      return false;
-    }
+    if (NextUtf8(in) == kRefused) return false;
   }
   return true;
 }
