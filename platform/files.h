@@ -22,6 +22,11 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 std::string ParentPath(std::string_view path);
 // The last component of `path`.
 std::string FileName(std::string_view path);
+// True when `path` does not lean on the current folder: "/a" on POSIX; "C:\a", "\\host\a"
+// or "\a" on Windows (a drive letter with a colon names its drive, so it counts too).
+bool IsAbsolutePath(std::string_view path);
+// The process's current folder as an ANSI path; "" when it cannot be told (or has no ANSI form).
+std::string CurrentFolder();
 
 // The OS's form of an ANSI path, for libraries that open files themselves (zip, database).
 // Throws CodePageError when the path is not valid CP936.

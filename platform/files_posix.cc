@@ -1,5 +1,6 @@
 // Files and folders on POSIX. Paths arrive as CP936 and are handed to the OS as UTF-8.
 #include <dirent.h>
+#include <limits.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,6 +109,19 @@ std::string NativePath(std::string_view ansi_path) {
   return AnsiToUtf8(ansi_path);
 }
 std::string AnsiPath(std::string_view native_path) { return Utf8ToAnsi(native_path); }
+
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string CurrentFolder() {
+  std::string folder(PATH_MAX, '\0');
+  if (::getcwd(folder.data(), folder.size()) == nullptr) return "";
+  folder.resize(std::char_traits<char>::length(folder.c_str()));
+  try {
+    return AnsiPath(folder);
+  } catch (const CodePageError&) {
+    return "";
+  }
+}
 
 bool FileExists(std::string_view path) {
   struct stat st;

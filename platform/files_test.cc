@@ -127,6 +127,12 @@ TEST(PathTest, Joins) {
   EXPECT_EQ(ParentPath("c.txt"), "");
   EXPECT_EQ(FileName("/a/b/c.txt"), "c.txt");
   EXPECT_FALSE(FileExists("\xFF\xFF"));  // not CP936: names nothing
+  EXPECT_TRUE(IsAbsolutePath("/a/b"));
+  EXPECT_FALSE(IsAbsolutePath("a/b"));
+  EXPECT_FALSE(IsAbsolutePath("C:\\a"));  // a name like any other here
+  EXPECT_FALSE(IsAbsolutePath(""));
+  EXPECT_TRUE(IsAbsolutePath(CurrentFolder()));
+  EXPECT_TRUE(DirectoryExists(CurrentFolder()));
 }
 
 }  // namespace

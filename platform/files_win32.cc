@@ -154,6 +154,28 @@ std::string NativePath(std::string_view ansi_path) {
 }
 std::string AnsiPath(std::string_view native_path) { return Utf8ToAnsi(native_path); }
 
+bool IsAbsolutePath(std::string_view path) {
+  if (!path.empty() && IsSeparator(path.front())) return true;
+  // A CP936 lead byte is never an ASCII letter, so the first byte alone tells a drive.
+  const auto first = static_cast<unsigned char>(path.empty() ? 0 : path.front());
+  return path.size() >= 2 && path[1] == ':' &&
+         ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
+}
+
+std::string CurrentFolder() {
+  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return "";
+  std::wstring folder(length, L'\0');
+  const DWORD written = ::GetCurrentDirectoryW(length, folder.data());
+  if (written == 0 || written >= length) return "";
+  folder.resize(written);
+  try {
+    return win32::Ansi(folder);
+  } catch (const CodePageError&) {
+    return "";
+  }
+}
+
 bool FileExists(std::string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return Attributes(path, &data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

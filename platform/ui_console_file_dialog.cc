@@ -29,13 +29,6 @@ std::string FilterLabels(std::string_view filter) {
   return labels;
 }
 
-std::string CurrentFolder() {
-  std::string folder(4096, '\0');
-  if (::getcwd(folder.data(), folder.size()) == nullptr) return "";
-  folder.resize(std::char_traits<char>::length(folder.c_str()));
-  return folder;
-}
-
 }  // namespace
 
 std::optional<std::string> AskFileOnTerminal(const OpenFileRequest& request) {
@@ -51,7 +44,6 @@ std::optional<std::string> AskFileOnTerminal(const OpenFileRequest& request) {
     if (!std::getline(std::cin, line)) return std::nullopt;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty()) return std::nullopt;
-    if (line[0] != '/') line = CurrentFolder() + "/" + line;
     std::string ansi;
     try {
       ansi = AnsiPath(line);
@@ -59,6 +51,7 @@ std::optional<std::string> AskFileOnTerminal(const OpenFileRequest& request) {
       std::fprintf(stderr, "the path has characters the system code page cannot hold\n");
       continue;
     }
+    if (!IsAbsolutePath(ansi)) ansi = JoinPath(CurrentFolder(), ansi);
     if (request.must_exist && !FileExists(ansi)) {
       std::fprintf(stderr, "no such file: %s\n", line.c_str());
       continue;

@@ -68,6 +68,18 @@ TEST_F(Win32FilesTest, TrailByteBackslashIsNoSeparator) {
   EXPECT_EQ(ListDirectory(scratch_.path()).at(0).name, name);
 }
 
+TEST(Win32PathTest, AbsolutePathsAndTheCurrentFolder) {
+  for (const char* path : {"C:\\a", "c:/a", "C:", "\\\\host\\share", "\\a", "/a"}) {
+    EXPECT_TRUE(IsAbsolutePath(path)) << path;
+  }
+  for (const char* path : {"a\\b", "a", "", "\xD6\xD0\\a"}) {
+    EXPECT_FALSE(IsAbsolutePath(path)) << path;
+  }
+  const std::string here = CurrentFolder();
+  EXPECT_TRUE(IsAbsolutePath(here)) << here;
+  EXPECT_TRUE(DirectoryExists(here)) << here;
+}
+
 TEST_F(Win32FilesTest, ReadOnlyAndTimesAsWindowsKeepsThem) {
   const std::string file = Path("只读.txt");
   WriteWholeFile(file, "data");
