@@ -1,5 +1,6 @@
 // The graphical backend from its own library (libqvplatform_gtk.so beside this one), loaded
 // the first time it is chosen and kept for the life of the process: GTK cannot be unloaded.
+#include <memory>
 #include <string>
 
 #include "platform/dynamic_library.h"
@@ -10,20 +11,30 @@ namespace {
 
 using NewGtkUi = Service* (*)();
 
-NewGtkUi LoadGraphicalBackend() {
-  std::string error;
-  std::unique_ptr<DynamicLibrary> module = LoadDynamicLibrary(
-      "qvplatform_gtk", &error, reinterpret_cast<const void*>(&LoadGraphicalBackend));
-  if (module == nullptr) return nullptr;
-  const auto entry = reinterpret_cast<NewGtkUi>(module->Symbol("qv_platform_new_gtk_ui"));
-  if (entry != nullptr) module.release();  // stays loaded: the backend's code lives there
-  return entry;
+struct GraphicalModule {
+  std::unique_ptr<DynamicLibrary> library;
+  NewGtkUi entry = nullptr;
+};
+
+// Loaded once and never destroyed, so the backend's code stays mapped until the process ends.
+const GraphicalModule& Module() {
+  static const GraphicalModule* const module = [] {
+    auto* loaded = new GraphicalModule;
+    std::string error;
+    loaded->library = LoadDynamicLibrary("qvplatform_gtk", &error,
+                                         reinterpret_cast<const void*>(&Module));
+    if (loaded->library != nullptr) {
+      loaded->entry = reinterpret_cast<NewGtkUi>(loaded->library->Symbol("qv_platform_new_gtk_ui"));
+    }
+    return loaded;
+  }();
+  return *module;
 }
 
 }  // namespace
 
 std::unique_ptr<Service> MakeGraphicalUi() {
-  static const NewGtkUi entry = LoadGraphicalBackend();
+  const NewGtkUi entry = Module().entry;
   if (entry == nullptr) return nullptr;
   return std::unique_ptr<Service>(entry());
 }
