@@ -26,6 +26,10 @@ void Check(bool ok) {
   if (!ok) abort();
 }
 
+// The fallback of the reads: a value is one line, so no stored value can be this one (a
+// sentinel on one line could be written by the input itself and then read back).
+constexpr std::string_view kMissing = "\n(missing)\n";
+
 // Names compared byte for byte with ASCII letters folded: two names that differ here are
 // different names for the INI file too (it folds no more than this).
 std::string Folded(std::string_view s) {
@@ -74,8 +78,8 @@ Values ReadAll(const IniFile& ini, const std::vector<std::string>& sections) {
   Values values;
   for (const std::string& section : sections) {
     for (const std::string& key : ini.ReadSectionKeys(section)) {
-      const std::string value = ini.ReadString(section, key, "\x01missing");
-      Check(value != "\x01missing");
+      const std::string value = ini.ReadString(section, key, kMissing);
+      Check(value != kMissing);
       (void)ini.ReadBool(section, key, false);
       CheckStamp(value);
       values.push_back({section, key, value});
@@ -89,7 +93,7 @@ template <typename Changed>
 void CheckKept(const IniFile& ini, const Values& before, Changed changed) {
   for (const Value& v : before) {
     if (changed(Folded(CleanIniName(v.section)), Folded(CleanIniName(v.key)))) continue;
-    Check(ini.ReadString(v.section, v.key, "\x01missing") == v.value);
+    Check(ini.ReadString(v.section, v.key, kMissing) == v.value);
   }
 }
 
@@ -127,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (written) {
     Check(ini.SectionExists(clean_section));
-    Check(ini.ReadString(clean_section, clean_key, "\x01missing") == CleanIniName(value));
+    Check(ini.ReadString(clean_section, clean_key, kMissing) == CleanIniName(value));
     CheckKept(ini, before, [&](const std::string& s, const std::string& k) {
       return s == Folded(clean_section) && k == Folded(clean_key);
     });
