@@ -39,6 +39,7 @@ bool CopyRest(platform::FileReader& reader, int64_t offset, const std::string& a
   try {
     reader.Seek(offset);
     platform::FileWriter writer(archive);
+    writer.SkipForcing();  // the call's temporary archive, removed when the call ends
     const int64_t rest = reader.size() - offset;
     if (platform::CopyStream(reader, writer, rest, kChunk) != rest) return false;
     writer.Commit();

@@ -77,6 +77,9 @@ class FileWriter {
   // Forces the file to the disk, closes it, renames it into place and forces the folder (a
   // failure of that last step is not reported: the file is in place by then).
   void Commit();
+  // For a scratch file that its call throws away when it ends: Commit puts it in place
+  // without forcing it or its folder to the disk (a crash loses such a file anyway).
+  void SkipForcing() { forced_ = false; }
 
  private:
   struct Absent {};
@@ -86,6 +89,7 @@ class FileWriter {
   std::string temp_native_;  // the file being written until Commit()
   std::string final_native_;  // empty when the file is written under its own name
   Target target_ = Target::kReplace;
+  bool forced_ = true;
   int fd_ = -1;
 };
 

@@ -163,7 +163,7 @@ void FileWriter::Commit() {
     temp_native_.clear();
     return;
   }
-  if (posix::SyncFile(fd_) != 0) throw LastOsError("write to disk", path_);
+  if (forced_ && posix::SyncFile(fd_) != 0) throw LastOsError("write to disk", path_);
   if (target_ == Target::kReplace) {
     const Replaced old = CheckReplaceable(final_native_, path_);
     if (old.exists) {
@@ -189,7 +189,7 @@ void FileWriter::Commit() {
   // The new file is in place and on the disk; forcing its folder only makes the new name
   // durable sooner. A failure there is not reported: the replacement has happened, and saying
   // it failed would have the caller report a save that took place as lost.
-  (void)posix::SyncFolderOf(final_native_);
+  if (forced_) (void)posix::SyncFolderOf(final_native_);
 }
 
 void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {

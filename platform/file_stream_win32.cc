@@ -202,7 +202,7 @@ void FileWriter::Commit() {
     return;
   }
   // The bytes reach the disk before the name points at them.
-  if (!win32::SyncFile(OsHandle(fd_))) throw StreamError("write to disk", path_);
+  if (forced_ && !win32::SyncFile(OsHandle(fd_))) throw StreamError("write to disk", path_);
   const int fd = fd_;
   fd_ = -1;
   if (::_close(fd) != 0) throw StreamError("write", path_);

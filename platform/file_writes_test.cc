@@ -167,6 +167,18 @@ TEST_F(FileWritesTest, ReplacementIsOnDiskBeforeItTakesTheOldName) {
   EXPECT_THROW(WriteWholeFile(path, "newer"), OsError);
   EXPECT_EQ(ReadWholeFile(path), "new");
   EXPECT_EQ(Names(), std::vector<std::string>{"cfg.ini"});
+  // A scratch file is put in place the same way, but nothing is forced to the disk.
+  qv_fault_reset();
+  {
+    FileWriter scratch(path);
+    scratch.SkipForcing();
+    scratch.Write("scratch", 7);
+    scratch.Commit();
+  }
+  EXPECT_EQ(qv_fault_count("sync"), 0);
+  EXPECT_EQ(qv_fault_count("rename"), 1);
+  EXPECT_EQ(ReadWholeFile(path), "scratch");
+  EXPECT_EQ(Names(), std::vector<std::string>{"cfg.ini"});
 }
 
 }  // namespace
