@@ -294,7 +294,8 @@ void Tmain::RunPack(const std::string& archive, std::vector<std::string> pattern
   } reset{&packing_};
   try {
     const RunEnd end =
-        PackArchive(PackJob{archive, std::move(patterns), subfolders, replace_existing}, *this);
+        PackArchive(PackJob{archive, std::move(patterns), subfolders, replace_existing, !ScratchArchive},
+                    *this);
     // A pack stopped by closing its window wrote nothing, and the caller must not take the
     // archive for a finished one.
     if (end == RunEnd::kCancelled && cancel_requested_) throw ZipError("pack stopped");

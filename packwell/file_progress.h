@@ -53,6 +53,9 @@ class Tmain : private PackEvents, private UnpackEvents {
   std::string BasePrefix;                        // cut from the names a listing run collects
   int32_t MissingIndex = 0;
   bool PumpMessages = true;  // progress events process pending window messages
+  // The archive packed is the call's temporary one, removed when the call ends: it is put in
+  // place without being forced to the disk.
+  bool ScratchArchive = false;
   std::vector<std::string> WantedFiles;  // full paths a folder pack may add; empty = all
   std::optional<std::vector<std::string>> JobFiles;
   std::optional<NameList> ListedEntries;

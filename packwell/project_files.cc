@@ -64,6 +64,7 @@ int ZipQvgcFile(Environment& env, uint32_t owner, std::string_view header,
   if (!claimed) return 1;
   const std::string& archive = *claimed;
   Tmain& window = frame.NewWindow(true);
+  window.ScratchArchive = true;
   if (expected) window.WantedFiles = *expected;
   int result;
   if (show) {
@@ -116,6 +117,7 @@ int ZipQvGcFileOld(Environment& env, std::string_view header, const std::string&
   frame.SetTemporaryArchive(archive);
   Tmain& window = frame.NewWindow(false);
   window.PumpMessages = false;
+  window.ScratchArchive = true;
   window.ProgressCallback = std::move(progress);
   if (expected) window.WantedFiles = *expected;
   const int result = window.PackFolder(archive, source, true);

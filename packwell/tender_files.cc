@@ -52,6 +52,7 @@ int ZipTBFile(Environment& env, const std::string& header, const std::string& fo
   const std::string archive = platform::WithTrailingSeparator(folder) + "temp.zip";
   frame.SetTemporaryArchive(archive);
   Tmain& window = frame.NewWindow(true);
+  window.ScratchArchive = true;
   if (window.PackFolder(archive, folder, false) != 0) return 1;
   return JoinHeader(header, output, archive) ? 0 : 1;
 }

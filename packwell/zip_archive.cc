@@ -15,7 +15,7 @@ std::string Describe(std::string_view what, std::string_view path, zip_error_t* 
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string_view path, int flags) : path_(path) {
+ZipArchive::ZipArchive(std::string_view path, int flags, bool forced) : path_(path) {
   try {
     (void)platform::NativePath(path);  // a name without a form on this system is refused
   } catch (const platform::CodePageError&) {
@@ -24,7 +24,7 @@ ZipArchive::ZipArchive(std::string_view path, int flags) : path_(path) {
   zip_error_t error;
   zip_source_t* source = nullptr;
   try {
-    source = flags == ZIP_RDONLY ? OpenBufferedSource(path_) : ArchiveSource(path_);
+    source = flags == ZIP_RDONLY ? OpenBufferedSource(path_) : ArchiveSource(path_, forced);
   } catch (const platform::OsError& e) {
     zip_error_init(&error);
     zip_error_set(&error, ZIP_ER_OPEN, e.code());

@@ -15,8 +15,9 @@ class ZipArchive {
  public:
   // Opens the archive at an ANSI path with libzip's open flags. The archive is read through
   // one large buffer; one opened for writing is rewritten beside itself and takes the old
-  // one's place, forced to the disk, only when Close() completes. Throws ZipError.
-  ZipArchive(std::string_view path, int flags);
+  // one's place, forced to the disk unless `forced` is false, only when Close() completes.
+  // Throws ZipError.
+  ZipArchive(std::string_view path, int flags, bool forced = true);
   // Discards an archive that was not closed: nothing is written.
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;

@@ -209,7 +209,8 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
   EntrySources sources;
   // Replacing starts from an empty archive that takes the old one's place only when complete,
   // so a stopped or failed run leaves an earlier archive as it was.
-  ZipArchive archive(job.archive, ZIP_CREATE | (job.replace_existing ? ZIP_TRUNCATE : 0));
+  ZipArchive archive(job.archive, ZIP_CREATE | (job.replace_existing ? ZIP_TRUNCATE : 0),
+                     job.forced);
   zip_t* za = archive.get();
   ProgressState state;
   state.events = &events;

@@ -31,6 +31,8 @@ struct PackJob {
   // Start from an empty archive that replaces an existing one when the run completes; else
   // an existing archive keeps its other entries.
   bool replace_existing = false;
+  // Force the finished archive to the disk (not for a temporary archive the caller removes).
+  bool forced = true;
 };
 
 // Adds the files to the archive (created when missing; an existing one keeps its other

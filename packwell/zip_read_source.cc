@@ -50,8 +50,10 @@ class FunctionSource {
 // complete a header it wrote before.
 class ArchiveWrite {
  public:
-  explicit ArchiveWrite(std::string_view path)
-      : file_(path, platform::FileWriter::Target::kReplace) {}
+  ArchiveWrite(std::string_view path, bool forced)
+      : file_(path, platform::FileWriter::Target::kReplace) {
+    if (!forced) file_.SkipForcing();
+  }
 
   int64_t position() const { return position_; }
   int64_t end() const { return end_; }
@@ -106,8 +108,11 @@ class BufferedSource : public FunctionSource<BufferedSource> {
       : path_(path), buffer_(new char[kBufferSize]), capacity_(kBufferSize) {
     reader_.emplace(path);
   }
-  struct Rewrite {};
-  BufferedSource(std::string_view path, Rewrite) : path_(path), rewrite_(true) {
+  struct Rewrite {
+    bool forced;
+  };
+  BufferedSource(std::string_view path, Rewrite rewrite)
+      : path_(path), rewrite_(true), forced_(rewrite.forced) {
     if (!platform::FileExists(path)) return;  // a new archive: libzip starts from nothing
     reader_.emplace(path);
     buffer_.reset(new char[kBufferSize]);
@@ -189,7 +194,7 @@ class BufferedSource : public FunctionSource<BufferedSource> {
       switch (cmd) {
         case ZIP_SOURCE_BEGIN_WRITE:
           write_.reset();
-          write_.emplace(path_);
+          write_.emplace(path_, forced_);
           return 0;
         case ZIP_SOURCE_WRITE:
           write_->Write(static_cast<const char*>(data), static_cast<size_t>(length));
@@ -299,6 +304,7 @@ class BufferedSource : public FunctionSource<BufferedSource> {
   std::optional<Known> known_;  // set for a pack source
   std::string* unreadable_ = nullptr;
   bool rewrite_ = false;  // an archive that libzip may write
+  bool forced_ = true;    // its new form forced to the disk
   std::optional<ArchiveWrite> write_;
   std::optional<platform::FileReader> reader_;
   std::unique_ptr<char[]> buffer_;
@@ -547,8 +553,9 @@ zip_source_t* OpenBufferedSource(std::string_view path) {
   return MakeSource(std::make_unique<BufferedSource>(path), path);
 }
 
-zip_source_t* ArchiveSource(std::string_view path) {
-  return MakeSource(std::make_unique<BufferedSource>(path, BufferedSource::Rewrite{}), path);
+zip_source_t* ArchiveSource(std::string_view path, bool forced) {
+  return MakeSource(std::make_unique<BufferedSource>(path, BufferedSource::Rewrite{forced}),
+                    path);
 }
 
 zip_source_t* PackFileSource(std::string_view path, int64_t size, int64_t modified,

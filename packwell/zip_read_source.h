@@ -24,8 +24,8 @@ zip_source_t* OpenBufferedSource(std::string_view path);
 // when it exists, rewritten beside itself and put in its place only when complete (forced
 // to the disk first). Throws platform::OsError when an existing archive cannot be opened,
 // ZipError when libzip cannot make the source. The caller owns the source until an archive
-// is opened from it.
-zip_source_t* ArchiveSource(std::string_view path);
+// is opened from it. Without `forced`, nothing is forced to the disk (a temporary archive).
+zip_source_t* ArchiveSource(std::string_view path, bool forced);
 
 // A source for a file to pack at an ANSI path, with the size and modification time the folder
 // walk found. The file is opened only while libzip reads it, through a buffer of up to 1 MiB

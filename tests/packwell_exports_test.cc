@@ -12,6 +12,7 @@
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
 #include "tests/support/packwell_folder_lock.h"
+#include "platform/qv_platform.h"
 #include "tests/support/fault_sweep.h"
 
 namespace qv::host {
@@ -442,6 +443,17 @@ TEST_F(PackwellExportsTest, ProjectFileSavesSurviveEveryFileFault) {
       }
     }
   }
+}
+
+// Of a project-file save, only the project file itself is forced to the disk (the file and its
+// folder); the temporary archive it is made from is thrown away and never waited for.
+TEST_F(PackwellExportsTest, OnlyTheProjectFileIsForcedToTheDisk) {
+  qv_fault_reset();
+  ASSERT_EQ(host_.ZipqvgcFile(9, ProjectHeader(), dir_ / "p.gc", project_, "m", expected_, false,
+                              true),
+            0);
+  EXPECT_EQ(qv_fault_count("sync"), 2);
+  qv_fault_reset();
 }
 
 // Unpacking through every failure point: the call fails with 1; each file is either as it was
