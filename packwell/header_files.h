@@ -17,7 +17,8 @@ namespace qv::packwell {
 bool JoinHeader(std::string_view header, const std::string& output, const std::string& archive);
 
 // Copies what follows the first `offset` bytes of an open file to `archive` (created or
-// replaced, in place only when complete). False on any failure.
+// replaced, in place only when complete, not forced to the disk: it is the call's temporary
+// archive). False on any failure.
 bool CopyRest(platform::FileReader& reader, int64_t offset, const std::string& archive);
 
 // Copies `project` without its first `header_length` bytes to `archive`. 0 on success; 1 when

@@ -237,11 +237,11 @@ std::string AnsiToUtf8Lossy(std::string_view ansi) { return FromAnsi(kUtf8, ansi
 std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
   return Utf16ToAnsiMapped(utf16, true);
 }
+
 std::string Utf8ToAnsiLossy(std::string_view utf8) {
-  // Nearly every text has an ANSI form, and then the strict conversion gives the same bytes.
-  // Which characters of UTF-8 text have that form does not depend on the way they travel.
-  std::string out;
-  if (ConvertWellFormed(kUtf8, kAnsi, utf8, &out)) return out;
+  // Nearly every text has an ANSI form, and then the strict conversion (which takes the
+  // remembered answers first) gives the same bytes. Which characters of UTF-8 text have that
+  // form does not depend on the way they travel.
   try {
     return Utf8ToAnsiMapped(utf8, false);
   } catch (const CodePageError&) {
@@ -249,6 +249,7 @@ std::string Utf8ToAnsiLossy(std::string_view utf8) {
   }
   return Utf16ToAnsiLossy(Utf8ToUtf16(utf8));
 }
+
 bool IsUtf8(std::string_view text) {
   if (IsWellFormedUtf8(text)) return true;
   try {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/ui_backends.h"
+#include "platform/ui.h"
 #include "platform/ui_gtk.h"
 
 namespace qv::platform::ui {
