@@ -14,12 +14,13 @@ namespace qv::packwell {
 
 namespace {
 constexpr int kDeflateLevel = 6;
-
-constexpr int64_t kWindow = 32768;  // the history a deflate stream may refer back to
 }  // namespace
 
-// The compressors a worker keeps for all the files it compresses: libdeflate for whole files,
-// zlib for pieces (libdeflate always ends its stream).
+// The compressors a worker keeps for all the files it compresses. Everything is deflated by
+// libdeflate, which always ends its stream; a piece that is not the last of its file is turned
+// into a continuation by zlib's inflater, which finds where its last block starts (that block's
+// "final" bit is cleared) and where it ends (an empty stored block follows, which brings the
+// piece to a byte boundary, as a sync flush would).
 class DeflateAhead::Compressor {
  public:
   Compressor() : compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {
@@ -27,7 +28,7 @@ class DeflateAhead::Compressor {
   }
   ~Compressor() {
     libdeflate_free_compressor(compressor_);
-    if (stream_ready_) deflateEnd(&stream_);
+    if (inflater_ready_) inflateEnd(&inflater_);
   }
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
@@ -41,18 +42,18 @@ class DeflateAhead::Compressor {
   }
 
  private:
-  // Reads the piece with the window before it and deflates it, as a continuation of the
-  // pieces before it.
+  // Reads the piece and deflates it as a continuation of the pieces before it. Each piece is
+  // compressed on its own; what a piece loses by not referring back into the one before is a
+  // few hundred bytes in a megabyte.
   void RunPiece(const Slot& slot, Result& result) {
-    const int64_t history = std::min(slot.offset, kWindow);
-    const size_t wanted = static_cast<size_t>(history + slot.size_hint);
-    std::unique_ptr<unsigned char[]> input(new unsigned char[wanted]);
+    const size_t wanted = static_cast<size_t>(slot.size_hint);
+    std::unique_ptr<unsigned char[]> input(new unsigned char[wanted > 0 ? wanted : 1]);
     size_t got = 0;
     try {
       platform::FileReader reader(slot.path);
       try {
         while (got < wanted) {
-          const size_t n = reader.ReadAt(slot.offset - history + static_cast<int64_t>(got),
+          const size_t n = reader.ReadAt(slot.offset + static_cast<int64_t>(got),
                                          reinterpret_cast<char*>(input.get()) + got,
                                          wanted - got);
           if (n == 0) break;  // the file shrank since the walk
@@ -66,32 +67,70 @@ class DeflateAhead::Compressor {
       result.open_error = e.code() != 0 ? e.code() : EIO;
       return;
     }
-    const size_t dictionary = std::min(got, static_cast<size_t>(history));
-    const size_t length = got - dictionary;
-    if (!stream_ready_) {
-      if (deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::bad_alloc();
+    // Room for the data and the empty stored block that ends a continuation.
+    const size_t bound = libdeflate_deflate_compress_bound(compressor_, got) + kSyncMarker;
+    std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
+    size_t compressed =
+        libdeflate_deflate_compress(compressor_, input.get(), got, output.get(), bound);
+    if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
+    if (!slot.last) compressed = MakeContinuation(output.get(), compressed, got);
+    Keep(input.get(), got, output.get(), compressed, result);
+  }
+
+  // The bytes an empty stored block takes after its three header bits: its length and the
+  // length's complement.
+  static constexpr size_t kSyncMarker = 5;
+
+  // Clears the final bit of the stream's last block and appends an empty stored block; returns
+  // the new length. `stream` has room for kSyncMarker more bytes; `size` is what it inflates to.
+  size_t MakeContinuation(unsigned char* stream, size_t length, size_t size) {
+    if (!inflater_ready_) {
+      if (inflateInit2(&inflater_, -15) != Z_OK) throw std::bad_alloc();
+      inflater_ready_ = true;
+    } else if (inflateReset(&inflater_) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    // The inflated bytes are not needed, only the block boundaries: the output goes round a
+    // small buffer (the inflater keeps its own window).
+    unsigned char scratch[1 << 16];
+    inflater_.next_in = stream;
+    inflater_.avail_in = static_cast<uInt>(length);
+    // Bit offsets: where the last block starts, and where it ends. The inflater stops at the
+    // end of each block and tells how many bits of the last byte it read are left; the flag
+    // 64 says the block that ended was the last.
+    uint64_t block_start = 0;
+    uint64_t end = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+      inflater_.next_out = scratch;
+      inflater_.avail_out = sizeof scratch;
+      status = inflate(&inflater_, Z_BLOCK);
+      if (status != Z_OK || (inflater_.data_type & 128) == 0) continue;
+      const uint64_t bit = 8 * (length - inflater_.avail_in) - (inflater_.data_type & 7);
+      if ((inflater_.data_type & 64) != 0) {
+        end = bit;
+      } else {
+        block_start = bit;
       }
-      stream_ready_ = true;
-    } else if (deflateReset(&stream_) != Z_OK) {
-      throw std::bad_alloc();
     }
-    if (dictionary > 0 &&
-        deflateSetDictionary(&stream_, input.get(), static_cast<uInt>(dictionary)) != Z_OK) {
-      throw std::bad_alloc();
+    if (status != Z_STREAM_END || inflater_.avail_in != 0 || inflater_.total_out != size ||
+        end == 0) {
+      throw std::bad_alloc();  // libdeflate's own stream always inflates
     }
-    // Room for the data, a flush marker and the end of the stream.
-    const size_t room = deflateBound(&stream_, static_cast<uLong>(length)) + 64;
-    std::unique_ptr<unsigned char[]> output(new unsigned char[room]);
-    stream_.next_in = input.get() + dictionary;
-    stream_.avail_in = static_cast<uInt>(length);
-    stream_.next_out = output.get();
-    stream_.avail_out = static_cast<uInt>(room);
-    const int status = deflate(&stream_, slot.last ? Z_FINISH : Z_SYNC_FLUSH);
-    if (stream_.avail_in != 0 || (slot.last ? status != Z_STREAM_END : status != Z_OK)) {
-      throw std::bad_alloc();  // cannot happen within the room given
+    stream[block_start / 8] &= static_cast<unsigned char>(~(1u << (block_start % 8)));
+    // The stored block's header (three zero bits) and the padding to the byte boundary.
+    const uint64_t padded = (end + 3 + 7) / 8;
+    for (uint64_t byte = end / 8; byte < padded; ++byte) {
+      const unsigned keep = byte == end / 8 ? (1u << (end % 8)) - 1 : 0;
+      if (byte < length) {
+        stream[byte] &= static_cast<unsigned char>(keep);
+      } else {
+        stream[byte] = 0;
+      }
     }
-    Keep(input.get() + dictionary, length, output.get(), room - stream_.avail_out, result);
+    size_t out = static_cast<size_t>(padded);
+    for (const unsigned char b : {0x00, 0x00, 0xFF, 0xFF}) stream[out++] = b;
+    return out;
   }
 
   // Reads the whole file and compresses it into `result`.
@@ -139,8 +178,8 @@ class DeflateAhead::Compressor {
   }
 
   libdeflate_compressor* compressor_;
-  z_stream stream_{};
-  bool stream_ready_ = false;
+  z_stream inflater_{};
+  bool inflater_ready_ = false;
 };
 
 DeflateAhead::DeflateAhead(int64_t budget) : budget_(budget) {}

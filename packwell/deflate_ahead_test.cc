@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,13 @@ using testing::WriteFile;
 std::string Inflate(const DeflateAhead::Result& result) {
   std::string out(static_cast<size_t>(result.size), '\0');
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  const libdeflate_result r = libdeflate_deflate_decompress(
+  size_t used = 0;
+  const libdeflate_result r = libdeflate_deflate_decompress_ex(
       d, result.data.get(), static_cast<size_t>(result.compressed_size), out.data(), out.size(),
-      nullptr);
+      &used, nullptr);
   libdeflate_free_decompressor(d);
   EXPECT_EQ(r, LIBDEFLATE_SUCCESS);
+  EXPECT_EQ(used, static_cast<size_t>(result.compressed_size));  // the stream ends with the data
   return out;
 }
 
@@ -63,31 +66,55 @@ TEST(DeflateAheadTest, ResultsComeInAnyOrderUnderAnyBudget) {
   }
 }
 
+// Each piece is its own deflate stream made into a continuation of the ones before it; the
+// contents give the last block of a piece every kind (compressed with its own codes or fixed
+// ones, or stored) and end it at every bit of a byte.
 TEST(DeflateAheadTest, PiecesOfALargeFileFormOneStream) {
-  ScratchFolder dir;
+  std::mt19937 random(20261217);
+  std::string noise(static_cast<size_t>(DeflateAhead::kPiece * 3 + 12345), '\0');
+  for (char& c : noise) c = static_cast<char>(random());
   const std::string text = testing::TextLines(DeflateAhead::kPiece * 5 / 2);
-  WriteFile(dir / "large", text);
-  DeflateAhead crew(1);
-  const size_t first = crew.AddPieces(dir / "large", static_cast<int64_t>(text.size()));
-  const size_t count = DeflateAhead::PieceCount(static_cast<int64_t>(text.size()));
-  ASSERT_EQ(count, 3u);
-  std::vector<size_t> order;
-  for (size_t i = 0; i < count; ++i) order.push_back(first + i);
-  crew.Start(order, 2);
-  DeflateAhead::Result whole;
-  std::string stream;
-  for (size_t slot : order) {
-    const DeflateAhead::Result& piece = crew.Wait(slot);
-    ASSERT_EQ(piece.open_error, 0);
-    stream.append(reinterpret_cast<const char*>(piece.data.get()),
-                  static_cast<size_t>(piece.compressed_size));
-    whole.size += piece.size;
-    crew.Release(slot);
+  std::string mixed;
+  for (int i = 0; i < 8; ++i) {
+    mixed += text.substr(0, DeflateAhead::kPiece / 2 + 77 * i);
+    mixed += noise.substr(0, DeflateAhead::kPiece / 3 + 13 * i);
+    mixed += std::string(DeflateAhead::kPiece / 4 + i, static_cast<char>('a' + i));
   }
-  whole.compressed_size = static_cast<int64_t>(stream.size());
-  whole.data.reset(new unsigned char[stream.size()]);
-  std::copy(stream.begin(), stream.end(), whole.data.get());
-  EXPECT_TRUE(Inflate(whole) == text);
+  const struct {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"text", text},
+      {"noise", noise},
+      {"zeros", std::string(DeflateAhead::kPiece * 2, '\0')},
+      {"mixed", mixed},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder dir;
+    WriteFile(dir / "large", c.contents);
+    DeflateAhead crew(1);
+    const int64_t size = static_cast<int64_t>(c.contents.size());
+    const size_t first = crew.AddPieces(dir / "large", size);
+    const size_t count = DeflateAhead::PieceCount(size);
+    ASSERT_EQ(count, static_cast<size_t>((size + DeflateAhead::kPiece - 1) / DeflateAhead::kPiece));
+    std::vector<size_t> order;
+    for (size_t i = 0; i < count; ++i) order.push_back(first + i);
+    crew.Start(order, 2);
+    DeflateAhead::Result whole;
+    std::string stream;
+    for (size_t slot : order) {
+      const DeflateAhead::Result& piece = crew.Wait(slot);
+      ASSERT_EQ(piece.open_error, 0) << c.name;
+      stream.append(reinterpret_cast<const char*>(piece.data.get()),
+                    static_cast<size_t>(piece.compressed_size));
+      whole.size += piece.size;
+      crew.Release(slot);
+    }
+    whole.compressed_size = static_cast<int64_t>(stream.size());
+    whole.data.reset(new unsigned char[stream.size()]);
+    std::copy(stream.begin(), stream.end(), whole.data.get());
+    EXPECT_TRUE(Inflate(whole) == c.contents) << c.name;
+  }
 }
 
 TEST(DeflateAheadTest, AnUnreadableFileIsReportedAndTheRestGoOn) {
