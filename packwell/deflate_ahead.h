@@ -3,8 +3,8 @@
 // being compressed and results not yet taken) stay under a budget, so the memory of a pack
 // does not grow with the size of the folder. A file up to kWholeFileLimit is deflated whole;
 // a larger one in pieces of kPiece bytes, each a run of deflate blocks that continues the
-// previous one (it is compressed with the 32 KiB before it as its dictionary and ends on a
-// byte boundary), so that the pieces laid end to end are one deflate stream.
+// previous one (compressed on its own, its last block not marked final, ending on a byte
+// boundary), so that the pieces laid end to end are one deflate stream.
 #pragma once
 
 #include <condition_variable>
