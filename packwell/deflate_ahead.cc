@@ -33,48 +33,60 @@ class DeflateAhead::Compressor {
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
 
+  // Reads the whole file or the piece and deflates it into `result`; a piece that is not the
+  // last of its file is made into a continuation. Each piece is compressed on its own: what it
+  // loses by not referring back into the one before is a few hundred bytes in a megabyte.
   void Run(const Slot& slot, Result& result) {
-    if (slot.offset < 0) {
-      RunWhole(slot.path, result);
-    } else {
-      RunPiece(slot, result);
+    size_t length = 0;
+    if (!Read(slot, length, result)) return;
+    // Room for the data and the empty stored block that ends a continuation. The buffer is
+    // kept as it is: the part past the data is never touched, so it takes no memory.
+    const size_t bound = libdeflate_deflate_compress_bound(compressor_, length) + kSyncMarker;
+    std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
+    size_t compressed =
+        libdeflate_deflate_compress(compressor_, input_.get(), length, output.get(), bound);
+    if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
+    if (slot.offset >= 0 && !slot.last) compressed = MakeContinuation(output.get(), compressed, length);
+    result.size = static_cast<int64_t>(length);
+    result.crc = libdeflate_crc32(0, input_.get(), length);
+    result.compressed_size = static_cast<int64_t>(compressed);
+    result.data = std::move(output);
+    if (input_size_ > static_cast<size_t>(kWholeFileLimit)) {
+      input_.reset();  // a file that grew past the limit since the walk
+      input_size_ = 0;
     }
   }
 
  private:
-  // Reads the piece and deflates it as a continuation of the pieces before it. Each piece is
-  // compressed on its own; what a piece loses by not referring back into the one before is a
-  // few hundred bytes in a megabyte.
-  void RunPiece(const Slot& slot, Result& result) {
-    const size_t wanted = static_cast<size_t>(slot.size_hint);
-    std::unique_ptr<unsigned char[]> input(new unsigned char[wanted > 0 ? wanted : 1]);
-    size_t got = 0;
+  // Reads the slot's bytes into input_, which is kept from file to file; false, with the error
+  // in `result`, when the file cannot be opened or read.
+  bool Read(const Slot& slot, size_t& length, Result& result) {
     try {
       platform::FileReader reader(slot.path);
+      const int64_t start = slot.offset < 0 ? 0 : slot.offset;
+      const size_t wanted = static_cast<size_t>(slot.offset < 0 ? reader.size() : slot.size_hint);
+      if (input_ == nullptr || input_size_ < wanted) {
+        input_.reset();
+        input_.reset(new unsigned char[std::max<size_t>(wanted, 1)]);
+        input_size_ = wanted;
+      }
       try {
-        while (got < wanted) {
-          const size_t n = reader.ReadAt(slot.offset + static_cast<int64_t>(got),
-                                         reinterpret_cast<char*>(input.get()) + got,
-                                         wanted - got);
-          if (n == 0) break;  // the file shrank since the walk
-          got += n;
+        while (length < wanted) {
+          const size_t n = reader.ReadAt(start + static_cast<int64_t>(length),
+                                         reinterpret_cast<char*>(input_.get()) + length,
+                                         wanted - length);
+          if (n == 0) break;  // the file shrank since it was found
+          length += n;
         }
       } catch (const platform::OsError& e) {
         result.read_error = e.code() != 0 ? e.code() : EIO;
-        return;
+        return false;
       }
     } catch (const platform::OsError& e) {
       result.open_error = e.code() != 0 ? e.code() : EIO;
-      return;
+      return false;
     }
-    // Room for the data and the empty stored block that ends a continuation.
-    const size_t bound = libdeflate_deflate_compress_bound(compressor_, got) + kSyncMarker;
-    std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
-    size_t compressed =
-        libdeflate_deflate_compress(compressor_, input.get(), got, output.get(), bound);
-    if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
-    if (!slot.last) compressed = MakeContinuation(output.get(), compressed, got);
-    Keep(input.get(), got, output.get(), compressed, result);
+    return true;
   }
 
   // The bytes an empty stored block takes after its three header bits: its length and the
@@ -133,51 +145,9 @@ class DeflateAhead::Compressor {
     return out;
   }
 
-  // Reads the whole file and compresses it into `result`.
-  void RunWhole(const std::string& path, Result& result) {
-    std::unique_ptr<unsigned char[]> input;
-    size_t length = 0;
-    try {
-      platform::FileReader reader(path);
-      length = static_cast<size_t>(reader.size());
-      input.reset(new unsigned char[length > 0 ? length : 1]);
-      size_t got = 0;
-      try {
-        while (got < length) {
-          const size_t n = reader.ReadAt(static_cast<int64_t>(got),
-                                         reinterpret_cast<char*>(input.get()) + got, length - got);
-          if (n == 0) break;  // the file shrank since it was opened
-          got += n;
-        }
-      } catch (const platform::OsError& e) {
-        result.read_error = e.code() != 0 ? e.code() : EIO;
-        return;
-      }
-      length = got;
-    } catch (const platform::OsError& e) {
-      result.open_error = e.code() != 0 ? e.code() : EIO;
-      return;
-    }
-    const size_t bound = libdeflate_deflate_compress_bound(compressor_, length);
-    std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
-    const size_t compressed =
-        libdeflate_deflate_compress(compressor_, input.get(), length, output.get(), bound);
-    if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
-    Keep(input.get(), length, output.get(), compressed, result);
-  }
-
-  // Fills `result`, keeping only the bytes used: the results waiting for the writer count
-  // against the budget.
-  static void Keep(const unsigned char* input, size_t length, const unsigned char* output,
-                   size_t compressed, Result& result) {
-    result.size = static_cast<int64_t>(length);
-    result.crc = libdeflate_crc32(0, input, length);
-    result.compressed_size = static_cast<int64_t>(compressed);
-    result.data.reset(new unsigned char[compressed > 0 ? compressed : 1]);
-    std::copy(output, output + compressed, result.data.get());
-  }
-
   libdeflate_compressor* compressor_;
+  std::unique_ptr<unsigned char[]> input_;
+  size_t input_size_ = 0;
   z_stream inflater_{};
   bool inflater_ready_ = false;
 };
