@@ -20,7 +20,7 @@ class InflateAhead::Inflater {
   void Run(const Job& job, Result& result) {
     const size_t size = static_cast<size_t>(job.size);
     std::unique_ptr<char[]> out(new char[size > 0 ? size : 1]);
-    if (libdeflate_deflate_decompress(decompressor_, job.raw.data(), job.raw.size(), out.get(),
+    if (libdeflate_deflate_decompress(decompressor_, job.raw.get(), job.raw_size, out.get(),
                                       size, nullptr) != LIBDEFLATE_SUCCESS ||
         libdeflate_crc32(0, out.get(), size) != job.crc) {
       return;
@@ -44,14 +44,16 @@ InflateAhead::~InflateAhead() {
   crew_.Join();
 }
 
-size_t InflateAhead::Submit(std::string raw, int64_t size, uint32_t crc) {
+size_t InflateAhead::Submit(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size,
+                            uint32_t crc) {
   size_t ticket;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     ticket = jobs_.size();
     Job& job = jobs_.emplace_back();
-    job.held = static_cast<int64_t>(raw.size()) + size;
+    job.held = static_cast<int64_t>(raw_size) + size;
     job.raw = std::move(raw);
+    job.raw_size = raw_size;
     job.size = size;
     job.crc = crc;
     held_ += job.held;
@@ -98,7 +100,7 @@ void InflateAhead::InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
     result = Result();  // the reader then streams the entry itself
   }
   lock.lock();
-  std::string().swap(job.raw);
+  job.raw.reset();
   if (!job.released) job.result = std::move(result);  // else nobody will take it any more
   job.state = State::kDone;
   changed_.notify_all();
@@ -121,7 +123,7 @@ void InflateAhead::Release(size_t ticket) {
   job.released = true;
   if (job.state == State::kWaiting) {
     job.state = State::kDone;  // no worker takes it any more
-    std::string().swap(job.raw);
+    job.raw.reset();
   }
   job.result.data.reset();
   held_ -= job.held;

@@ -33,7 +33,7 @@ class InflateAhead {
   InflateAhead& operator=(const InflateAhead&) = delete;
 
   // Hands over an entry; returns its ticket. The first call starts the workers.
-  size_t Submit(std::string raw, int64_t size, uint32_t crc);
+  size_t Submit(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc);
   // The bytes of the entries handed over and not yet released (raw and inflated).
   int64_t held();
   // The entry's result; waits for its worker, or inflates it on the calling thread when no
@@ -45,7 +45,8 @@ class InflateAhead {
  private:
   enum class State { kWaiting, kTaken, kDone };
   struct Job {
-    std::string raw;
+    std::unique_ptr<char[]> raw;
+    size_t raw_size = 0;
     int64_t size = 0;
     uint32_t crc = 0;
     int64_t held = 0;

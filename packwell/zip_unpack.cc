@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "packwell/ansi_text.h"
 #include "packwell/inflate_ahead.h"
+#include "packwell/inflate_stream.h"
 #include "packwell/zip_archive.h"
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
@@ -44,28 +46,35 @@ std::string EntryName(const ZipArchive& archive, zip_uint64_t index) {
   }
 }
 
+// What an entry read raw needs: its stored size and CRC, and whether the crew inflates it
+// whole (or a thread of its own streams it).
+struct RawDeflate {
+  int64_t compressed;
+  uint32_t crc;
+  bool whole;
+};
+
 struct Selected {
   zip_uint64_t index;
   std::string output;  // full ANSI path
   int64_t size;
   time_t mtime;
   bool read_only;
-  // Set for a deflated entry small enough to be inflated whole by the crew: its stored size
-  // and CRC.
-  std::optional<std::pair<int64_t, uint32_t>> whole;
+  // Set for a deflated entry that is read raw and inflated here.
+  std::optional<RawDeflate> raw;
 };
 
-// A deflated, unencrypted entry whose sizes and CRC the directory gives, small enough to be
-// held whole.
-std::optional<std::pair<int64_t, uint32_t>> WholeEntry(const zip_stat_t& st) {
+// A deflated, unencrypted entry whose sizes and CRC the directory gives.
+std::optional<RawDeflate> DeflatedEntry(const zip_stat_t& st) {
   constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
                                    ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-  const zip_uint64_t limit = static_cast<zip_uint64_t>(InflateAhead::kWholeEntryLimit);
   if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE ||
-      st.encryption_method != ZIP_EM_NONE || st.size > limit || st.comp_size > limit) {
+      st.encryption_method != ZIP_EM_NONE) {
     return std::nullopt;
   }
-  return std::make_pair(static_cast<int64_t>(st.comp_size), static_cast<uint32_t>(st.crc));
+  const zip_uint64_t limit = static_cast<zip_uint64_t>(InflateAhead::kWholeEntryLimit);
+  return RawDeflate{static_cast<int64_t>(st.comp_size), static_cast<uint32_t>(st.crc),
+                    st.size <= limit && st.comp_size <= limit};
 }
 
 // Whether the entry's stored attributes mark it read-only: the DOS read-only bit, or for an
@@ -117,7 +126,7 @@ std::vector<Selected> Select(const UnpackJob& job, const ZipArchive& archive) {
     selected.push_back(Selected{index, job.target + relative,
                                 (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0,
                                 (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0,
-                                StoredReadOnly(archive.get(), index), WholeEntry(st)});
+                                StoredReadOnly(archive.get(), index), DeflatedEntry(st)});
   }
   return selected;
 }
@@ -152,20 +161,101 @@ class EntryFile {
   zip_file_t* file_ = nullptr;
 };
 
+// A large deflated entry read raw here and inflated by a thread of its own (InflateStream),
+// so that its inflating overlaps the writing of its pieces. Its faults read as the streaming
+// read's own.
+class StreamedEntry {
+ public:
+  // Throws std::system_error when the thread cannot be started.
+  StreamedEntry(const ZipArchive& archive, const Selected& s)
+      : archive_(archive), output_(s.output), stream_(s.size, s.raw->crc, kChunk),
+        left_(s.raw->compressed) {
+    file_ = zip_fopen_index(archive.get(), s.index, ZIP_FL_COMPRESSED);
+    if (file_ == nullptr) throw archive.Error("cannot read '" + Name() + "' from");
+  }
+  ~StreamedEntry() {
+    if (file_ != nullptr) zip_fclose(file_);
+  }
+  StreamedEntry(const StreamedEntry&) = delete;
+  StreamedEntry& operator=(const StreamedEntry&) = delete;
+
+  // The next piece of the entry's data; 0 at its end. Valid until the next call.
+  size_t Read(const char*& piece) {
+    while (true) {
+      while (left_ > 0 && stream_.Hungry()) FeedRaw();
+      if (left_ == 0 && !ended_) {
+        stream_.Feed({});
+        ended_ = true;
+      }
+      switch (stream_.Take(piece_)) {
+        case InflateStream::Next::kPiece:
+          piece = piece_.data.get();
+          return piece_.size;
+        case InflateStream::Next::kHungry:
+          continue;
+        case InflateStream::Next::kEnd:
+          return 0;
+        case InflateStream::Next::kDamaged:
+          throw Failure(ZIP_ER_ZLIB, stream_.zlib_error());
+        case InflateStream::Next::kWrongCrc:
+          throw Failure(ZIP_ER_CRC, 0);
+      }
+    }
+  }
+
+ private:
+  void FeedRaw() {
+    InflateStream::Bytes raw;
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(left_, kChunk));
+    raw.data = std::make_unique_for_overwrite<char[]>(wanted);
+    const zip_int64_t n = zip_fread(file_, raw.data.get(), wanted);
+    if (n < 0) {
+      throw ZipError("cannot read '" + Name() + "' from '" +
+                     platform::AnsiToUtf8Lossy(archive_.path()) +
+                     "': " + zip_file_strerror(file_));
+    }
+    // Raw data that ends early leaves the stream unfinished, which the thread reports.
+    left_ = n == 0 ? 0 : left_ - n;
+    raw.size = static_cast<size_t>(n);
+    if (n > 0) stream_.Feed(std::move(raw));
+  }
+  // The error as libzip words the same fault met on a streaming read.
+  ZipError Failure(int code, int zlib_status) const {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_error_set(&error, code, zlib_status);
+    ZipError failure("cannot read '" + Name() + "' from '" +
+                     platform::AnsiToUtf8Lossy(archive_.path()) +
+                     "': " + zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return failure;
+  }
+  std::string Name() const { return platform::AnsiToUtf8Lossy(output_); }
+
+  const ZipArchive& archive_;
+  std::string output_;
+  InflateStream stream_;
+  int64_t left_;  // raw bytes not yet read
+  bool ended_ = false;
+  InflateStream::Bytes piece_;
+  zip_file_t* file_ = nullptr;
+};
+
 // The raw deflate data of an entry, or nothing when it cannot be read: the entry then goes
 // the streaming way, which meets the same fault at its turn and reports it as ever.
-std::optional<std::string> ReadRaw(const ZipArchive& archive, const Selected& s) {
+std::unique_ptr<char[]> ReadRaw(const ZipArchive& archive, const Selected& s) {
   zip_file_t* file = zip_fopen_index(archive.get(), s.index, ZIP_FL_COMPRESSED);
-  if (file == nullptr) return std::nullopt;
-  std::string raw(static_cast<size_t>(s.whole->first), '\0');
+  if (file == nullptr) return nullptr;
+  const size_t size = static_cast<size_t>(s.raw->compressed);
+  auto raw = std::make_unique_for_overwrite<char[]>(size > 0 ? size : 1);
   size_t got = 0;
-  while (got < raw.size()) {
-    const zip_int64_t n = zip_fread(file, raw.data() + got, raw.size() - got);
+  while (got < size) {
+    const zip_int64_t n = zip_fread(file, raw.get() + got, size - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   zip_fclose(file);
-  if (got != raw.size()) return std::nullopt;
+  if (got != size) return nullptr;
   return raw;
 }
 
@@ -181,11 +271,12 @@ class ReadAhead {
   std::optional<size_t> Reach(size_t k) {
     while (next_ < selected_.size()) {
       const Selected& s = selected_[next_];
-      if (s.whole) {
-        const int64_t need = s.whole->first + s.size;
+      if (s.raw && s.raw->whole) {
+        const int64_t need = s.raw->compressed + s.size;
         if (next_ > k && crew_.held() + need > kBudget) break;
-        if (std::optional<std::string> raw = ReadRaw(archive_, s)) {
-          tickets_[next_] = crew_.Submit(std::move(*raw), s.size, s.whole->second);
+        if (std::unique_ptr<char[]> raw = ReadRaw(archive_, s)) {
+          tickets_[next_] = crew_.Submit(std::move(raw), static_cast<size_t>(s.raw->compressed),
+                                         s.size, s.raw->crc);
         }
       }
       ++next_;
@@ -265,8 +356,16 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
       ahead.Drop(k);
       inflated = nullptr;
     }
+    std::optional<StreamedEntry> streamed;
+    if (inflated == nullptr && s.raw && !s.raw->whole) {
+      try {
+        streamed.emplace(archive, s);
+      } catch (const std::system_error&) {
+        // No thread to be had: libzip inflates it here.
+      }
+    }
     std::optional<EntryFile> entry;
-    if (inflated == nullptr) entry.emplace(archive, s.index, s.output);
+    if (inflated == nullptr && !streamed) entry.emplace(archive, s.index, s.output);
     int64_t written = 0;
     events.Progress(RunProgress{s.output, 0, Percent(done, total)});
     // The same pieces, progress reports and questions whether the data was inflated by the
@@ -277,6 +376,8 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
       if (inflated != nullptr) {
         n = static_cast<size_t>(std::min<int64_t>(s.size - written, kChunk));
         piece = inflated->data.get() + written;
+      } else if (streamed) {
+        n = streamed->Read(piece);
       } else {
         n = entry->Read(buffer.get(), kChunk);
       }

@@ -100,26 +100,57 @@ TEST(UnpackArchiveTest, EntriesBeyondTheReadBufferComeOutWhole) {
   }
 }
 
+// A small entry is inflated whole by the crew, a large one streamed by a thread of its own;
+// damage early, in the middle or near the end of the data, or a CRC that does not match, fails
+// the run either way.
 TEST(UnpackArchiveTest, DamagedDeflatedDataFailsAndLeavesNothing) {
-  const std::string text = testing::TextLines(300000);
-  ScratchFolder dir;
-  MakeZip(dir / "in.zip", {{"a.txt", text}, {"b.txt", "b"}});
-  std::string bytes = ReadFile(dir / "in.zip");
-  // The data of the first entry starts after its 30-byte local header, name and extra field.
-  const size_t data = 30 + 5 + (static_cast<unsigned char>(bytes[28]) |
-                                static_cast<unsigned char>(bytes[29]) << 8);
-  for (size_t at : {data + 2, data + 400, data + 4000}) {
-    SCOPED_TRACE(at);
-    std::string damaged = bytes;
-    for (size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
-    WriteFile(dir / "damaged.zip", damaged);
-    ScratchFolder target;
-    WriteFile(target / "a.txt", "existing");
-    FixedAnswer events(ExistingFile::kOverwrite);
-    EXPECT_THROW(UnpackArchive({dir / "damaged.zip", target.path() + "/", std::nullopt}, events),
-                 ZipError);
-    EXPECT_EQ(ReadFile(target / "a.txt"), "existing");
-    EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
+  for (const size_t size : {size_t{300000}, size_t{6} << 20}) {
+    const std::string text = testing::TextLines(size);
+    ScratchFolder dir;
+    MakeZip(dir / "in.zip", {{"a.txt", text}, {"b.txt", "b"}});
+    std::string bytes = ReadFile(dir / "in.zip");
+    // The data of the first entry starts after its 30-byte local header, name and extra field.
+    const size_t data = 30 + 5 + (static_cast<unsigned char>(bytes[28]) |
+                                  static_cast<unsigned char>(bytes[29]) << 8);
+    const size_t compressed = static_cast<unsigned char>(bytes[18]) |
+                              static_cast<unsigned char>(bytes[19]) << 8 |
+                              static_cast<size_t>(static_cast<unsigned char>(bytes[20])) << 16;
+    std::vector<std::string> damaged_copies;
+    for (size_t at : {data + 2, data + 400, data + 4000, data + compressed / 2,
+                      data + compressed - 20}) {
+      std::string damaged = bytes;
+      for (size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+      damaged_copies.push_back(damaged);
+    }
+    // The CRC in the local header and in the central directory, one bit changed in both.
+    std::string wrong_crc = bytes;
+    wrong_crc[14] = static_cast<char>(wrong_crc[14] ^ 1);
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    wrong_crc[central + 16] = static_cast<char>(wrong_crc[central + 16] ^ 1);
+    damaged_copies.push_back(wrong_crc);
+    for (size_t i = 0; i < damaged_copies.size(); ++i) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, damage " + std::to_string(i));
+      WriteFile(dir / "damaged.zip", damaged_copies[i]);
+      ScratchFolder target;
+      WriteFile(target / "a.txt", "existing");
+      FixedAnswer events(ExistingFile::kOverwrite);
+      const size_t threads = testing::ThreadCount();
+      std::string message;
+      try {
+        UnpackArchive({dir / "damaged.zip", target.path() + "/", std::nullopt}, events);
+      } catch (const ZipError& e) {
+        message = e.what();
+      }
+      // Worded alike whichever way the entry was read.
+      const bool crc_only = i + 1 == damaged_copies.size();
+      EXPECT_TRUE(message.ends_with("CRC error") ||
+                  (!crc_only && message.ends_with("Zlib error: data error")))
+          << message;
+      EXPECT_EQ(testing::ThreadCount(), threads);
+      EXPECT_EQ(ReadFile(target / "a.txt"), "existing");
+      EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
+    }
   }
 }
 
