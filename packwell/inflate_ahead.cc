@@ -16,16 +16,24 @@ class InflateAhead::Inflater {
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Inflates to exactly the stated size and checks the CRC.
+  // Inflates an entry to exactly its stated size and checks the CRC; a piece within its size,
+  // using all of its raw data.
   void Run(const Job& job, Result& result) {
     const size_t size = static_cast<size_t>(job.size);
     std::unique_ptr<char[]> out(new char[size > 0 ? size : 1]);
-    if (libdeflate_deflate_decompress(decompressor_, job.raw.get(), job.raw_size, out.get(),
-                                      size, nullptr) != LIBDEFLATE_SUCCESS ||
-        libdeflate_crc32(0, out.get(), size) != job.crc) {
+    size_t used = 0;
+    size_t made = size;
+    if (libdeflate_deflate_decompress_ex(decompressor_, job.raw.get(), job.raw_size, out.get(),
+                                         size, &used, job.piece ? &made : nullptr) !=
+            LIBDEFLATE_SUCCESS ||
+        (job.piece && used != job.raw_size)) {
       return;
     }
+    const uint32_t crc = libdeflate_crc32(0, out.get(), made);
+    if (!job.piece && crc != job.crc) return;
     result.data = std::move(out);
+    result.size = static_cast<int64_t>(made);
+    result.crc = crc;
     result.good = true;
   }
 
@@ -46,16 +54,26 @@ InflateAhead::~InflateAhead() {
 
 size_t InflateAhead::Submit(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size,
                             uint32_t crc) {
+  return Add(std::move(raw), raw_size, size, crc, false);
+}
+
+size_t InflateAhead::SubmitPiece(std::unique_ptr<char[]> raw, size_t raw_size, int64_t max_size) {
+  return Add(std::move(raw), raw_size, max_size, 0, true);
+}
+
+size_t InflateAhead::Add(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc,
+                         bool piece) {
   size_t ticket;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     ticket = jobs_.size();
     Job& job = jobs_.emplace_back();
-    job.held = static_cast<int64_t>(raw_size) + size;
     job.raw = std::move(raw);
     job.raw_size = raw_size;
     job.size = size;
     job.crc = crc;
+    job.piece = piece;
+    job.held = static_cast<int64_t>(raw_size) + size;
     held_ += job.held;
   }
   changed_.notify_all();

@@ -20,10 +20,13 @@ class InflateAhead {
   // The largest entry inflated whole in memory; larger ones stream through the reader.
   static constexpr int64_t kWholeEntryLimit = int64_t{4} << 20;
 
-  // The inflated data, or false when the raw data does not inflate to the stated size and CRC.
+  // The inflated data with its size and CRC, or false when the raw data does not inflate (to
+  // the stated size and CRC, for an entry).
   struct Result {
     bool good = false;
     std::unique_ptr<char[]> data;
+    int64_t size = 0;
+    uint32_t crc = 0;
   };
 
   explicit InflateAhead(int workers);
@@ -34,6 +37,10 @@ class InflateAhead {
 
   // Hands over an entry; returns its ticket. The first call starts the workers.
   size_t Submit(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc);
+  // Hands over a piece of a deflate stream that stands alone (a complete stream, using only
+  // what it holds), whose size is not known beforehand but no more than `max_size`; returns its
+  // ticket. Its result is good when all of `raw` inflates within that size.
+  size_t SubmitPiece(std::unique_ptr<char[]> raw, size_t raw_size, int64_t max_size);
   // The bytes of the entries handed over and not yet released (raw and inflated).
   int64_t held();
   // The entry's result; waits for its worker, or inflates it on the calling thread when no
@@ -47,6 +54,7 @@ class InflateAhead {
   struct Job {
     std::unique_ptr<char[]> raw;
     size_t raw_size = 0;
+    bool piece = false;  // size is the most it may inflate to; crc is not known
     int64_t size = 0;
     uint32_t crc = 0;
     int64_t held = 0;
@@ -56,6 +64,8 @@ class InflateAhead {
   };
   class Inflater;
 
+  size_t Add(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc,
+             bool piece);
   void Work();
   void InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
                     std::unique_lock<std::mutex>& lock);

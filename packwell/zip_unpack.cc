@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "packwell/ansi_text.h"
 #include "packwell/inflate_ahead.h"
-#include "packwell/inflate_stream.h"
+#include "packwell/large_entry.h"
 #include "packwell/zip_archive.h"
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
@@ -47,7 +46,7 @@ std::string EntryName(const ZipArchive& archive, zip_uint64_t index) {
 }
 
 // What an entry read raw needs: its stored size and CRC, and whether the crew inflates it
-// whole (or a thread of its own streams it).
+// whole (or it is read piece by piece).
 struct RawDeflate {
   int64_t compressed;
   uint32_t crc;
@@ -158,86 +157,6 @@ class EntryFile {
   std::string Name() const { return platform::AnsiToUtf8Lossy(output_); }
   const ZipArchive& archive_;
   std::string output_;
-  zip_file_t* file_ = nullptr;
-};
-
-// A large deflated entry read raw here and inflated by a thread of its own (InflateStream),
-// so that its inflating overlaps the writing of its pieces. Its faults read as the streaming
-// read's own.
-class StreamedEntry {
- public:
-  // Throws std::system_error when the thread cannot be started.
-  StreamedEntry(const ZipArchive& archive, const Selected& s)
-      : archive_(archive), output_(s.output), stream_(s.size, s.raw->crc, kChunk),
-        left_(s.raw->compressed) {
-    file_ = zip_fopen_index(archive.get(), s.index, ZIP_FL_COMPRESSED);
-    if (file_ == nullptr) throw archive.Error("cannot read '" + Name() + "' from");
-  }
-  ~StreamedEntry() {
-    if (file_ != nullptr) zip_fclose(file_);
-  }
-  StreamedEntry(const StreamedEntry&) = delete;
-  StreamedEntry& operator=(const StreamedEntry&) = delete;
-
-  // The next piece of the entry's data; 0 at its end. Valid until the next call.
-  size_t Read(const char*& piece) {
-    while (true) {
-      while (left_ > 0 && stream_.Hungry()) FeedRaw();
-      if (left_ == 0 && !ended_) {
-        stream_.Feed({});
-        ended_ = true;
-      }
-      switch (stream_.Take(piece_)) {
-        case InflateStream::Next::kPiece:
-          piece = piece_.data.get();
-          return piece_.size;
-        case InflateStream::Next::kHungry:
-          continue;
-        case InflateStream::Next::kEnd:
-          return 0;
-        case InflateStream::Next::kDamaged:
-          throw Failure(ZIP_ER_ZLIB, stream_.zlib_error());
-        case InflateStream::Next::kWrongCrc:
-          throw Failure(ZIP_ER_CRC, 0);
-      }
-    }
-  }
-
- private:
-  void FeedRaw() {
-    InflateStream::Bytes raw;
-    const size_t wanted = static_cast<size_t>(std::min<int64_t>(left_, kChunk));
-    raw.data = std::make_unique_for_overwrite<char[]>(wanted);
-    const zip_int64_t n = zip_fread(file_, raw.data.get(), wanted);
-    if (n < 0) {
-      throw ZipError("cannot read '" + Name() + "' from '" +
-                     platform::AnsiToUtf8Lossy(archive_.path()) +
-                     "': " + zip_file_strerror(file_));
-    }
-    // Raw data that ends early leaves the stream unfinished, which the thread reports.
-    left_ = n == 0 ? 0 : left_ - n;
-    raw.size = static_cast<size_t>(n);
-    if (n > 0) stream_.Feed(std::move(raw));
-  }
-  // The error as libzip words the same fault met on a streaming read.
-  ZipError Failure(int code, int zlib_status) const {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_error_set(&error, code, zlib_status);
-    ZipError failure("cannot read '" + Name() + "' from '" +
-                     platform::AnsiToUtf8Lossy(archive_.path()) +
-                     "': " + zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return failure;
-  }
-  std::string Name() const { return platform::AnsiToUtf8Lossy(output_); }
-
-  const ZipArchive& archive_;
-  std::string output_;
-  InflateStream stream_;
-  int64_t left_;  // raw bytes not yet read
-  bool ended_ = false;
-  InflateStream::Bytes piece_;
   zip_file_t* file_ = nullptr;
 };
 
@@ -356,16 +275,14 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
       ahead.Drop(k);
       inflated = nullptr;
     }
-    std::optional<StreamedEntry> streamed;
+    std::optional<LargeEntry> large;
     if (inflated == nullptr && s.raw && !s.raw->whole) {
-      try {
-        streamed.emplace(archive, s);
-      } catch (const std::system_error&) {
-        // No thread to be had: libzip inflates it here.
-      }
+      large.emplace(archive, LargeEntry::Facts{s.index, s.output, s.size, s.raw->compressed,
+                                               s.raw->crc},
+                    kChunk);
     }
     std::optional<EntryFile> entry;
-    if (inflated == nullptr && !streamed) entry.emplace(archive, s.index, s.output);
+    if (inflated == nullptr && !large) entry.emplace(archive, s.index, s.output);
     int64_t written = 0;
     events.Progress(RunProgress{s.output, 0, Percent(done, total)});
     // The same pieces, progress reports and questions whether the data was inflated by the
@@ -376,8 +293,8 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
       if (inflated != nullptr) {
         n = static_cast<size_t>(std::min<int64_t>(s.size - written, kChunk));
         piece = inflated->data.get() + written;
-      } else if (streamed) {
-        n = streamed->Read(piece);
+      } else if (large) {
+        n = large->Read(piece);
       } else {
         n = entry->Read(buffer.get(), kChunk);
       }

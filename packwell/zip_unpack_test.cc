@@ -2,8 +2,13 @@
 // larger than its read buffer, damaged deflated data, and a stopped run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <libdeflate.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "packwell/deflate_ahead.h"
 #include "packwell/test_support.h"
 #include "packwell/zip_unpack.h"
 
@@ -151,6 +156,129 @@ TEST(UnpackArchiveTest, DamagedDeflatedDataFailsAndLeavesNothing) {
       EXPECT_EQ(ReadFile(target / "a.txt"), "existing");
       EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
     }
+  }
+}
+
+void Put(std::string* out, uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An archive of one deflated entry "big" whose raw data is `deflated`.
+std::string OneEntryZip(const std::string& contents, const std::string& deflated) {
+  const uint32_t crc = libdeflate_crc32(0, contents.data(), contents.size());
+  std::string b;
+  const auto fields = [&](std::string* out) {
+    Put(out, 20, 2);
+    Put(out, 0, 2);
+    Put(out, 8, 2);
+    Put(out, 0x5021, 4);
+    Put(out, crc, 4);
+    Put(out, deflated.size(), 4);
+    Put(out, contents.size(), 4);
+    Put(out, 3, 2);
+    Put(out, 0, 2);
+  };
+  Put(&b, 0x04034b50, 4);
+  fields(&b);
+  b += "big" + deflated;
+  const size_t directory = b.size();
+  Put(&b, 0x02014b50, 4);
+  Put(&b, 20, 2);
+  fields(&b);
+  Put(&b, 0, 2);
+  Put(&b, 0, 2);
+  Put(&b, 0, 2);
+  Put(&b, 0, 4);
+  Put(&b, 0, 4);
+  b += "big";
+  const size_t directory_size = b.size() - directory;
+  Put(&b, 0x06054b50, 4);
+  Put(&b, 0, 4);
+  Put(&b, 1, 2);
+  Put(&b, 1, 2);
+  Put(&b, directory_size, 4);
+  Put(&b, directory, 4);
+  Put(&b, 0, 2);
+  return b;
+}
+
+// The raw deflate data a pack writes for a large file: its pieces laid end to end.
+std::string DeflatedInPieces(const std::string& path, const std::string& contents) {
+  DeflateAhead crew(int64_t{64} << 20);
+  const size_t first = crew.AddPieces(path, static_cast<int64_t>(contents.size()));
+  std::vector<size_t> order(DeflateAhead::PieceCount(static_cast<int64_t>(contents.size())));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = first + i;
+  crew.Start(order, 0);
+  std::string out;
+  for (const size_t slot : order) {
+    const DeflateAhead::Result& piece = crew.Wait(slot);
+    out.append(reinterpret_cast<const char*>(piece.data.get()),
+               static_cast<size_t>(piece.compressed_size));
+    crew.Release(slot);
+  }
+  return out;
+}
+
+// zlib's stream with a sync flush every 256 KiB: the same marks between blocks as a pack's
+// pieces, but every part refers back into the one before.
+std::string DeflatedWithSyncFlushes(const std::string& contents) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, contents.size()) + 4096, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  for (size_t at = 0; at < contents.size(); at += 256 << 10) {
+    const size_t n = std::min<size_t>(256 << 10, contents.size() - at);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data() + at));
+    z.avail_in = static_cast<uInt>(n);
+    deflate(&z, at + n == contents.size() ? Z_FINISH : Z_SYNC_FLUSH);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A large entry is inflated piece by piece on the crew when a pack made it, and in order by
+// libzip when it is not made of pieces that stand alone, even when that shows only after some
+// of it has been written; damage fails the run whichever way it is read.
+TEST(UnpackArchiveTest, LargeEntriesOfEveryShapeComeOutRight) {
+  ScratchFolder dir;
+  const std::string text = testing::TextLines(6 << 20);
+  // Noise with the bytes that end a piece all through it: stored blocks hold them, so the cuts
+  // there are not where pieces end.
+  std::string marked = testing::NoiseBytes(5 << 20, 3);
+  for (size_t at = 1000; at + 4 < marked.size(); at += 40000) marked.replace(at, 4, "\0\0\xff\xff", 4);
+  WriteFile(dir / "text", text);
+  WriteFile(dir / "marked", marked);
+  std::string damaged = DeflatedInPieces(dir / "text", text);
+  for (size_t i = 0; i < 16; ++i) damaged[damaged.size() / 2 + i] ^= 0x5a;
+  const struct {
+    const char* name;
+    const std::string& contents;
+    std::string deflated;
+    bool good;
+  } cases[] = {
+      {"pieces", text, DeflatedInPieces(dir / "text", text), true},
+      {"pieces of noise with marks", marked, DeflatedInPieces(dir / "marked", marked), true},
+      {"sync flushes", text, DeflatedWithSyncFlushes(text), true},
+      {"damaged piece", text, damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "in.zip", OneEntryZip(c.contents, c.deflated));
+    ScratchFolder target;
+    FixedAnswer events(ExistingFile::kOverwrite);
+    const size_t threads = testing::ThreadCount();
+    if (c.good) {
+      EXPECT_EQ(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
+                RunEnd::kDone);
+      EXPECT_TRUE(ReadFile(target / "big") == c.contents);
+    } else {
+      EXPECT_THROW(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
+                   ZipError);
+      EXPECT_TRUE(FilesBelow(target.path()).empty());
+    }
+    EXPECT_EQ(testing::ThreadCount(), threads);
   }
 }
 

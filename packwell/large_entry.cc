@@ -1,0 +1,151 @@
+#include "packwell/large_entry.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/code_page.h"
+#include "platform/usable_cores.h"
+
+namespace qv::packwell {
+
+namespace {
+// The length and its complement of an empty stored block: where a piece of a pack ends.
+constexpr std::string_view kPieceEnd("\x00\x00\xff\xff", 4);
+// An empty stored block marked final, on a byte boundary: ends a piece as a stream of its own.
+constexpr char kFinalBlock[] = {0x01, 0x00, 0x00, static_cast<char>(0xff), static_cast<char>(0xff)};
+}  // namespace
+
+LargeEntry::LargeEntry(const ZipArchive& archive, Facts facts, size_t slice)
+    : archive_(archive), facts_(std::move(facts)), slice_(slice),
+      crew_(platform::UsableCores()), raw_left_(facts_.compressed) {
+  raw_file_ = zip_fopen_index(archive.get(), facts_.index, ZIP_FL_COMPRESSED);
+  if (raw_file_ == nullptr) throw archive.Error("cannot read '" + Name() + "' from");
+  cut_.reset(new char[static_cast<size_t>(kMaxPieceRaw) + slice_]);
+}
+
+LargeEntry::~LargeEntry() {
+  if (raw_file_ != nullptr) zip_fclose(raw_file_);
+  if (file_ != nullptr) zip_fclose(file_);
+}
+
+size_t LargeEntry::Read(const char*& slice) {
+  if (file_ == nullptr) {
+    if (const std::optional<size_t> n = ReadPieces(slice)) return *n;
+    StartInOrder();
+  }
+  slice = buffer_.get();
+  return ReadInOrder(buffer_.get(), slice_);
+}
+
+std::optional<size_t> LargeEntry::ReadPieces(const char*& slice) {
+  while (true) {
+    if (piece_ != nullptr && piece_offset_ < piece_->size) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(
+          static_cast<int64_t>(slice_), piece_->size - piece_offset_));
+      if (handed_ + static_cast<int64_t>(n) > facts_.size) return std::nullopt;
+      slice = piece_->data.get() + piece_offset_;
+      piece_offset_ += static_cast<int64_t>(n);
+      handed_ += static_cast<int64_t>(n);
+      handed_crc_ = libdeflate_crc32(handed_crc_, slice, n);
+      return n;
+    }
+    if (piece_ != nullptr) {
+      crew_.Release(tickets_[next_piece_++]);
+      piece_ = nullptr;
+    }
+    if (next_piece_ == tickets_.size() && all_cut_) {
+      if (handed_ == facts_.size && handed_crc_ == facts_.crc) return 0;
+      return std::nullopt;
+    }
+    if (!CutAhead()) return std::nullopt;
+    const InflateAhead::Result& result = crew_.Wait(tickets_[next_piece_]);
+    if (!result.good) return std::nullopt;
+    piece_ = &result;
+    piece_offset_ = 0;
+  }
+}
+
+bool LargeEntry::CutAhead() {
+  // At least the piece wanted next; more while the budget allows.
+  while (!all_cut_ && (tickets_.size() <= next_piece_ || crew_.held() < kBudget)) {
+    const std::string_view read(cut_.get(), cut_size_);
+    // The end of a piece may straddle two reads.
+    const size_t end = read.find(kPieceEnd, scanned_ >= 3 ? scanned_ - 3 : 0);
+    if (end != std::string_view::npos) {
+      Submit(end + kPieceEnd.size(), false);
+      continue;
+    }
+    scanned_ = cut_size_;
+    if (raw_left_ == 0) {
+      Submit(cut_size_, true);
+      all_cut_ = true;
+      break;
+    }
+    if (cut_size_ >= static_cast<size_t>(kMaxPieceRaw)) return false;  // not made of pieces
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(raw_left_, slice_));
+    const zip_int64_t n = zip_fread(raw_file_, cut_.get() + cut_size_, wanted);
+    if (n < 0) return false;  // the reading in order meets the fault and reports it
+    cut_size_ += static_cast<size_t>(n);
+    raw_left_ = n == 0 ? 0 : raw_left_ - n;
+  }
+  return true;
+}
+
+void LargeEntry::Submit(size_t length, bool last) {
+  const size_t size = length + (last ? 0 : sizeof kFinalBlock);
+  auto raw = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
+  std::memcpy(raw.get(), cut_.get(), length);
+  if (!last) std::memcpy(raw.get() + length, kFinalBlock, sizeof kFinalBlock);
+  tickets_.push_back(crew_.SubmitPiece(std::move(raw), size, kMaxPieceSize));
+  std::memmove(cut_.get(), cut_.get() + length, cut_size_ - length);
+  cut_size_ -= length;
+  scanned_ = 0;
+}
+
+void LargeEntry::StartInOrder() {
+  for (size_t k = next_piece_; k < tickets_.size(); ++k) crew_.Release(tickets_[k]);
+  next_piece_ = tickets_.size();
+  piece_ = nullptr;
+  zip_fclose(raw_file_);
+  raw_file_ = nullptr;
+  cut_.reset();
+  file_ = zip_fopen_index(archive_.get(), facts_.index, 0);
+  if (file_ == nullptr) throw archive_.Error("cannot read '" + Name() + "' from");
+  buffer_.reset(new char[slice_]);
+  // What was handed out already is read again and must be what the entry holds.
+  uint32_t crc = 0;
+  int64_t left = handed_;
+  while (left > 0) {
+    const size_t n = ReadInOrder(buffer_.get(), static_cast<size_t>(std::min<int64_t>(
+                                                    left, static_cast<int64_t>(slice_))));
+    if (n == 0) break;
+    crc = libdeflate_crc32(crc, buffer_.get(), n);
+    left -= static_cast<int64_t>(n);
+  }
+  if (left != 0 || crc != handed_crc_) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, ZIP_ER_CRC);
+    const std::string what = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw Failure(what);
+  }
+}
+
+size_t LargeEntry::ReadInOrder(char* buffer, size_t size) {
+  const zip_int64_t n = zip_fread(file_, buffer, size);
+  if (n < 0) throw Failure(zip_file_strerror(file_));
+  return static_cast<size_t>(n);
+}
+
+ZipError LargeEntry::Failure(const std::string& what) const {
+  return ZipError("cannot read '" + Name() + "' from '" +
+                  platform::AnsiToUtf8Lossy(archive_.path()) + "': " + what);
+}
+
+std::string LargeEntry::Name() const { return platform::AnsiToUtf8Lossy(facts_.output); }
+
+}  // namespace qv::packwell
