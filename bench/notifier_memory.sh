@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Peak memory of lumenote with its pop-up open, all of its processes together (the program and
 # the web engine's helper processes): lumenote -A against a loopback message server on an X
-# server of its own, measured once its message has been recorded as shown.
+# server of its own, measured once its message has been recorded as shown. Prints each
+# process's peak resident size and proportional size, and the peak of the proportional sizes
+# added up, sampled while the program starts, loads its pages and shows the pop-up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -10,7 +12,8 @@ pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/prog" "$work/run" "$work/srv/msg" "$work/srv/Msg"
 chmod 700 "$work/run"
-cp "$build_dir/bin/lumenote" "$build_dir/bin/libqvplatform.so" "$work/prog/"
+cp "$build_dir/bin/lumenote" "$build_dir/bin/libqvplatform.so" "$build_dir/bin/libqvplatform_gtk.so" \
+  "$work/prog/"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 printf '<?xml version="1.0" encoding="GB2312"?>\n<Msgs><Msg-1 MsgId="1" MsgTitle="t" MsgAddress="http://127.0.0.1:%s/msg/a.htm" MsgContent="c"/></Msgs>\n' \
   "$port" >"$work/srv/msg/newmsg.xml"
@@ -33,16 +36,45 @@ sleep 0.3
 "$work/prog/lumenote" -A 2>/dev/null &
 program=$!
 pids+=($program)
+# The processes' Pss added up, in KiB, now.
+pss_sum() {
+  local sum=0 p kb
+  for p in $program $(pgrep -P "$program" || true); do
+    kb=$(awk '/^Pss:/{print $2}' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    sum=$((sum + ${kb:-0}))
+  done
+  echo "$sum"
+}
+pss_peak=0
+sample() {
+  local now
+  now=$(pss_sum)
+  [ "$now" -gt "$pss_peak" ] && pss_peak=$now
+  return 0
+}
 for _ in $(seq 1 300); do
+  sample
   grep -q Msg-1 "$work/prog/update/MsgList.xml" 2>/dev/null && break
   sleep 0.2
 done
 grep -q Msg-1 "$work/prog/update/MsgList.xml" || { echo "the pop-up's page never completed" >&2; exit 1; }
-sleep 2
+for _ in $(seq 1 10); do
+  sample
+  sleep 0.2
+done
+# Peak resident memory (VmHWM) counts the pages the processes share (the web engine's libraries,
+# mapped by all three) once in each; the proportional size (Pss) counts each shared page once in
+# all, split among the processes that map it, and so adds up to what they use together.
 total=0
+pss_total=0
+printf '%-16s %10s %10s\n' process "peak RSS" "Pss now"
 for p in $program $(pgrep -P "$program" || true); do
   kb=$(awk '/VmHWM/{print $2}' "/proc/$p/status")
-  printf '%-16s %6d MB\n' "$(cat "/proc/$p/comm")" $((kb / 1024))
+  pss=$(awk '/^Pss:/{print $2}' "/proc/$p/smaps_rollup")
+  printf '%-16s %7d MB %7d MB\n' "$(cat "/proc/$p/comm")" $((kb / 1024)) $((pss / 1024))
   total=$((total + kb))
+  pss_total=$((pss_total + pss))
 done
-printf '%-16s %6d MB\n' "all processes" $((total / 1024))
+printf '%-16s %7d MB %7d MB\n' "all processes" $((total / 1024)) $((pss_total / 1024))
+printf 'peak of the processes together (Pss added up, sampled every 0.2 s): %d MB\n' \
+  $((pss_peak / 1024))
