@@ -318,6 +318,17 @@ TEST(UnpackArchiveTest, AStoppedRunLeavesNoWorkerAndNoHalfFile) {
       EXPECT_TRUE(ReadFile(target / name) == entry->second) << name;
     }
   }
+  // Inside a large entry whose pieces the crew inflates side by side.
+  const std::string text = testing::TextLines(6 << 20);
+  WriteFile(dir / "text", text);
+  WriteFile(dir / "pieces.zip", OneEntryZip(text, DeflatedInPieces(dir / "text", text)));
+  ScratchFolder target;
+  const size_t threads = testing::ThreadCount();
+  StopAt events(3);
+  EXPECT_EQ(UnpackArchive({dir / "pieces.zip", target.path() + "/", std::nullopt}, events),
+            RunEnd::kCancelled);
+  EXPECT_EQ(testing::ThreadCount(), threads);
+  EXPECT_TRUE(FilesBelow(target.path()).empty());
 }
 
 }  // namespace
