@@ -72,14 +72,10 @@ std::optional<size_t> LargeEntry::ReadPieces(const char*& slice) {
 bool LargeEntry::CutAhead() {
   // At least the piece wanted next; more while the budget allows.
   while (!all_cut_ && (tickets_.size() <= next_piece_ || crew_.held() < kBudget)) {
-    const std::string_view read(cut_.get(), cut_size_);
-    // The end of a piece may straddle two reads.
-    const size_t end = read.find(kPieceEnd, scanned_ >= 3 ? scanned_ - 3 : 0);
-    if (end != std::string_view::npos) {
-      Submit(end + kPieceEnd.size(), false);
+    if (const std::optional<size_t> end = FindPieceEnd()) {
+      Submit(*end, false);
       continue;
     }
-    scanned_ = cut_size_;
     if (raw_left_ == 0) {
       Submit(cut_size_, true);
       all_cut_ = true;
@@ -93,6 +89,26 @@ bool LargeEntry::CutAhead() {
     raw_left_ = n == 0 ? 0 : raw_left_ - n;
   }
   return true;
+}
+
+std::optional<size_t> LargeEntry::FindPieceEnd() {
+  const std::string_view read(cut_.get(), cut_size_);
+  // The end of a piece may straddle two reads.
+  for (size_t at = read.find(kPieceEnd, scanned_ >= 3 ? scanned_ - 3 : 0);
+       at != std::string_view::npos; at = read.find(kPieceEnd, at + 1)) {
+    const size_t end = at + kPieceEnd.size();
+    if (end + 2 > cut_size_) {
+      // Decided once more has been read; the raw data's last bytes end no piece.
+      scanned_ = raw_left_ > 0 ? at : cut_size_;
+      return std::nullopt;
+    }
+    // Between the stored blocks that hold incompressible data, a block's header byte (zero)
+    // and its length (ff ff) follow a zero byte of data often, with the length's complement
+    // (00 00) after them; the block that starts a piece never begins with two zero bytes.
+    if (read[end] != 0 || read[end + 1] != 0) return end;
+  }
+  scanned_ = cut_size_;
+  return std::nullopt;
 }
 
 void LargeEntry::Submit(size_t length, bool last) {

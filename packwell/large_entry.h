@@ -55,6 +55,8 @@ class LargeEntry {
   // Reads raw data and hands pieces to the crew while the budget allows; false when the raw
   // data goes on too far without the end of a piece.
   bool CutAhead();
+  // Where the first piece in cut_ ends, when the bytes read so far show it.
+  std::optional<size_t> FindPieceEnd();
   void Submit(size_t length, bool last);
   // Reads through libzip from the start, checking the bytes handed out already.
   size_t ReadInOrder(char* buffer, size_t size);
