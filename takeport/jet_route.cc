@@ -1,6 +1,9 @@
 // The Jet export route.
 #include "takeport/jet_route.h"
 
+#include <utility>
+#include <vector>
+
 #include "takeport/ascii_case.h"
 #include "takeport/com_apartment.h"
 #include "takeport/read_only.h"
@@ -17,13 +20,29 @@ using tablinkd::CException;
 using tablinkd::Variant;
 
 // A field of the recordset's current row.
-Variant Field(const CAdoRecordset& rows, const Variant& name) {
-  return rows.GetFields().GetItem(name).GetValue();
+Variant Field(const CAdoRecordset& rows, const char* name) {
+  return rows.GetFields().GetItem(Variant::FromAnsi(name)).GetValue();
 }
 
-Variant Field(const CAdoRecordset& rows, const char* name) {
-  return Field(rows, Variant::FromAnsi(name));
-}
+// Reads the fields of a recordset's rows. A field object follows its recordset from row to
+// row, so each is taken from the recordset on its first read and kept for the rows after.
+class RowReader {
+ public:
+  explicit RowReader(const CAdoRecordset& rows) : rows_(rows) {}
+
+  // The current row's value of the named field; `name` lives as long as the reader.
+  Variant Value(const Variant& name) {
+    for (const auto& [known, field] : fields_) {
+      if (known == &name) return field.GetValue();
+    }
+    fields_.emplace_back(&name, rows_.GetFields().GetItem(name));
+    return fields_.back().second.GetValue();
+  }
+
+ private:
+  const CAdoRecordset& rows_;
+  std::vector<std::pair<const Variant*, tablinkd::CAdoField>> fields_;
+};
 
 // The names of the fields read for every bill and quota row, made once per run.
 struct RowFields {
@@ -52,14 +71,15 @@ bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
   try {
     const Variant code[] = {Variant::FromAnsi(bill_code)};
     quotas = connection.Execute(kQuotaQuery, code, nullptr, CAdoConnection::kCmdText);
+    RowReader quota(quotas);
     while (!quotas.GetEof()) {
       ExchangeRow row;
-      row.bh = VariantToText(Field(quotas, fields.number));
-      row.mc = VariantToText(Field(quotas, fields.name));
-      row.hs = VariantToText(Field(quotas, fields.content));
-      row.dw = VariantToText(Field(quotas, fields.unit));
-      row.sl = RoundedToSixDecimals(VariantToNumber(Field(quotas, fields.quantity)));
-      row.nr = VariantToText(Field(quotas, fields.work));
+      row.bh = VariantToText(quota.Value(fields.number));
+      row.mc = VariantToText(quota.Value(fields.name));
+      row.hs = VariantToText(quota.Value(fields.content));
+      row.dw = VariantToText(quota.Value(fields.unit));
+      row.sl = RoundedToSixDecimals(VariantToNumber(quota.Value(fields.quantity)));
+      row.nr = VariantToText(quota.Value(fields.work));
       row.xz = QuotaKind();
       ExecuteReported(connection, InsertStatement(row));
       quotas.MoveNext();
@@ -77,13 +97,14 @@ bool ExportBills(CAdoConnection& connection) {
   try {
     CAdoRecordset bills = connection.Execute(kBillQuery, nullptr, CAdoConnection::kCmdText);
     const RowFields fields;
+    RowReader bill(bills);
     while (!bills.GetEof()) {
       ExchangeRow row;
-      row.bh = VariantToText(Field(bills, fields.bill_code));
-      row.mc = VariantToText(Field(bills, fields.bill_name));
-      row.dw = VariantToText(Field(bills, fields.bill_unit));
-      row.sl = RoundedToSixDecimals(VariantToNumber(Field(bills, fields.bill_quantity)));
-      row.tz = VariantToText(Field(bills, fields.bill_features));
+      row.bh = VariantToText(bill.Value(fields.bill_code));
+      row.mc = VariantToText(bill.Value(fields.bill_name));
+      row.dw = VariantToText(bill.Value(fields.bill_unit));
+      row.sl = RoundedToSixDecimals(VariantToNumber(bill.Value(fields.bill_quantity)));
+      row.tz = VariantToText(bill.Value(fields.bill_features));
       row.xz = BillKind();
       ExecuteReported(connection, InsertStatement(row));
       if (!ExportQuotaRows(connection, fields, *row.bh)) return false;

@@ -97,6 +97,17 @@ std::string SixSignificantDigits(double value) {
 
 double RoundedToSixDecimals(double value) {
   if (!std::isfinite(value)) return value;
+  // A quantity of ordinary size, scaled to millionths, is nearly always far enough from half a
+  // millionth that the rounding error of the scaling cannot change the whole number it rounds
+  // to; and the double nearest that number of millionths (one correctly rounded division) is
+  // what reading its text gives. Only the rest is written out and read back.
+  constexpr double kMillion = 1e6;
+  const double scaled = value * kMillion;
+  if (std::fabs(scaled) < 0x1p40) {  // the scaling's error is below 2^-14 there
+    constexpr double kRound = 0x1.8p52;  // adding and taking it off rounds to a whole number
+    const double whole = std::copysign((scaled + kRound) - kRound, scaled);
+    if (std::fabs(scaled - whole) < 0.5 - 0x1p-11) return whole / kMillion;
+  }
   char buffer[400];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                  std::chars_format::fixed, 6);

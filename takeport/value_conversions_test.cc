@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "takeport/split_fields.h"
@@ -132,6 +137,36 @@ TEST(QuantityRoundingTest, SixSignificantDigitsThenSixDecimals) {
   EXPECT_DOUBLE_EQ(RoundedToSixDecimals(0.0000016), 0.000002);
   EXPECT_DOUBLE_EQ(RoundedToSixDecimals(1e300), 1e300);
   EXPECT_TRUE(std::isinf(RoundedToSixDecimals(INFINITY)));
+}
+
+// Rounding to six decimals matches writing "%.6f" and reading it back with the C library, at
+// halfway points, near them and across magnitudes.
+TEST(QuantityRoundingTest, MatchesTheCLibraryRoundTrip) {
+  auto reference = [](double v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return std::strtod(text, nullptr);
+  };
+  std::vector<double> values = {0.0, -0.0, 0.0000005, -0.0000005, 0.0000015, 0.0000025,
+                                1.0000005, 2.5e-7, -4e-7, 0.1234565, 1099511.6277765,
+                                1099511.62777651, 4e9 + 0.0000005, 123456789.1234565,
+                                0.0078125, -0.0234375, 1.0078125};
+  std::mt19937_64 random(20260917);
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 60) - 25);
+    const double v = (static_cast<double>(random() >> 11) / 0x1p53 - 0.5) * magnitude;
+    values.push_back(v);
+    // millionths and exact halves of them, and their neighbours
+    const double halfway = (std::round(v * 1e6) + 0.5) / 1e6;
+    values.push_back(halfway);
+    values.push_back(std::nextafter(halfway, 0.0));
+    values.push_back(std::nextafter(halfway, 1e300));
+  }
+  for (double v : values) {
+    const double expected = reference(v);
+    const double got = RoundedToSixDecimals(v);
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << std::hexfloat << v;
+  }
 }
 
 TEST(SplitFieldsTest, Table) {

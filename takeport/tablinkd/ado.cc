@@ -8,14 +8,11 @@
 
 namespace qv::tablinkd {
 
-CAdoField::CAdoField(std::shared_ptr<AdoRows> rows, std::string name)
-    : rows_(std::move(rows)), name_(std::move(name)) {}
-
-Variant CAdoField::GetValue() const { return rows_->Value(name_); }
+Variant CAdoField::GetValue() const { return rows_->Value(field_); }
 
 CAdoField CAdoFields::GetItem(const Variant& index) const {
   if (index.vt() != kVtBstr) throw Failure("字段只能按名称取得");
-  return CAdoField(rows_, index.AnsiLossy());
+  return CAdoField(rows_, rows_->Field(index.AnsiLossy()));
 }
 
 int32_t CAdoRecordset::GetEof() const { return !rows_ || rows_->Eof() ? -1 : 0; }

@@ -14,21 +14,23 @@
 
 namespace qv::tablinkd {
 
+// A field of a recordset: it follows the recordset from row to row.
 class CAdoField {
  public:
-  CAdoField(std::shared_ptr<AdoRows> rows, std::string name);
+  CAdoField(std::shared_ptr<AdoRows> rows, int field) : rows_(std::move(rows)), field_(field) {}
   // The field's value in the current row of its recordset. Throws CException.
   Variant GetValue() const;
 
  private:
   std::shared_ptr<AdoRows> rows_;
-  std::string name_;
+  int field_;
 };
 
 class CAdoFields {
  public:
   explicit CAdoFields(std::shared_ptr<AdoRows> rows) : rows_(std::move(rows)) {}
-  // The field of that name (a string variant). Throws CException for any other index form.
+  // The field of that name (a string variant). Throws CException for an unknown name and for
+  // any other index form.
   CAdoField GetItem(const Variant& index) const;
 
  private:

@@ -20,9 +20,11 @@ class AdoRows {
   virtual ~AdoRows() = default;
   virtual bool Eof() = 0;
   virtual void MoveNext() = 0;
-  // The current row's value of the named field (Latin letters compared without case).
-  // Throws CException for an unknown name or past the end.
-  virtual Variant Value(std::string_view ansi_field) = 0;
+  // The number of the named field (Latin letters compared without case); a recordset's
+  // fields stay the same from row to row. Throws CException for an unknown name.
+  virtual int Field(std::string_view ansi_field) = 0;
+  // The current row's value of a field by its number. Throws CException past the end.
+  virtual Variant Value(int field) = 0;
   virtual void Close() = 0;
 };
 

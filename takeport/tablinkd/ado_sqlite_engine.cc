@@ -20,13 +20,14 @@ class CursorRows : public AdoRows {
     if (cursor_->eof()) throw Failure("记录集已在末尾");
     cursor_->Next();
   }
-  Variant Value(std::string_view field) override {
+  int Field(std::string_view field) override {
     const int column = cursor_->FindColumn(field);
     if (column < 0) {
       throw CException(platform::Ansi("在集合中找不到与请求的名称对应的项目: ") + std::string(field));
     }
-    return cursor_->Value(column);
+    return column;
   }
+  Variant Value(int field) override { return cursor_->Value(field); }
   void Close() override { cursor_->Close(); }
 
  private:
@@ -43,11 +44,18 @@ class TableRows : public AdoRows {
     if (Eof()) throw Failure("记录集已在末尾");
     ++at_;
   }
-  Variant Value(std::string_view field) override {
+  // The schema's other columns carry nothing here: any other name is a field of nulls.
+  enum Column { kName, kType, kOther };
+  int Field(std::string_view field) override {
+    if (takeport::EqualsIgnoringCase(field, "TABLE_NAME")) return kName;
+    if (takeport::EqualsIgnoringCase(field, "TABLE_TYPE")) return kType;
+    return kOther;
+  }
+  Variant Value(int field) override {
     if (Eof()) throw Failure("记录集已在末尾");
-    if (takeport::EqualsIgnoringCase(field, "TABLE_NAME")) return Variant::FromAnsi(tables_[at_].name);
-    if (takeport::EqualsIgnoringCase(field, "TABLE_TYPE")) return Variant::FromAnsi(tables_[at_].type);
-    return Variant::Null();  // the schema's other columns carry nothing here
+    if (field == kName) return Variant::FromAnsi(tables_[at_].name);
+    if (field == kType) return Variant::FromAnsi(tables_[at_].type);
+    return Variant::Null();
   }
   void Close() override { at_ = tables_.size(); }
 

@@ -88,9 +88,17 @@ class RecordsetRows : public AdoRows {
       throw FailureOf(e);
     }
   }
-  Variant Value(std::string_view ansi_field) override {
+  // A field is looked up by its name on every read; its number only stands for the name.
+  int Field(std::string_view ansi_field) override {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == ansi_field) return static_cast<int>(i);
+    }
+    names_.emplace_back(ansi_field);
+    return static_cast<int>(names_.size() - 1);
+  }
+  Variant Value(int field) override {
     try {
-      const AutomationValue name = AutomationValue::Text(platform::AnsiToUtf16(ansi_field));
+      const AutomationValue name = AutomationValue::Text(platform::AnsiToUtf16(names_.at(static_cast<size_t>(field))));
       const auto fields = ObjectOf(recordset_->Get("Fields"));
       const auto field = ObjectOf(fields->Call("Item", std::span<const AutomationValue>(&name, 1)));
       return ToVariant(field->Get("Value"));
@@ -110,6 +118,7 @@ class RecordsetRows : public AdoRows {
 
  private:
   std::shared_ptr<AutomationObject> recordset_;
+  std::vector<std::string> names_;
 };
 
 // A recordset as rows; null for one that holds none (a command that returns no rows gives a

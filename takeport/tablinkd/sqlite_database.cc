@@ -432,10 +432,23 @@ int SqliteCursor::FindColumn(std::string_view ansi_name) const {
       const char* name = sqlite3_column_name(statement_, i);
       names_.emplace_back(name ? name : "");
     }
+    unique_names_ = true;
+    for (size_t i = 0; i < names_.size(); ++i) {
+      for (size_t j = i + 1; j < names_.size(); ++j) {
+        if (EqualsIgnoringCase(names_[i], names_[j])) unique_names_ = false;
+      }
+    }
     named_ = true;
   }
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (EqualsIgnoringCase(names_[i], utf8)) return static_cast<int>(i);
+  const size_t count = names_.size();
+  // Callers read a row's fields mostly in column order: with no name twice, the look-up
+  // starts after the column found last.
+  const size_t first = unique_names_ && next_column_ < count ? next_column_ : 0;
+  for (size_t k = 0, i = first; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
+    if (EqualsIgnoringCase(names_[i], utf8)) {
+      next_column_ = i + 1;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }

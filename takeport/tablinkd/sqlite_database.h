@@ -138,6 +138,8 @@ class SqliteCursor {
   // declared as a date (-1 until asked); a statement's columns stay the same once it has run.
   mutable std::vector<std::string> names_;
   mutable bool named_ = false;
+  mutable bool unique_names_ = false;  // no two columns with one name
+  mutable size_t next_column_ = 0;     // after the column found last
   mutable std::vector<int8_t> dates_;
 };
 
