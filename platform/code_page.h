@@ -38,6 +38,11 @@ std::string Utf16ToAnsiLossy(std::u16string_view utf16);
 // the text is not UTF-8.
 std::string Utf8ToAnsiLossy(std::string_view utf8);
 
+// AnsiToUtf8 and Utf8ToAnsiLossy into a string the caller keeps, reusing its storage: for a
+// long run of short texts. Throw as those do.
+void AnsiToUtf8(std::string_view ansi, std::string* utf8);
+void Utf8ToAnsiLossy(std::string_view utf8, std::string* ansi);
+
 // True when Utf8ToUtf16 accepts the text.
 bool IsUtf8(std::string_view text);
 

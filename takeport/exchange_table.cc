@@ -7,15 +7,21 @@
 
 namespace qv::takeport {
 
-std::string CreateExchangeTableStatement() {
+std::string_view CreateExchangeTableStatement() {
   return "create table QVEXPRT (bh varchar(50), mc varchar(50), hs varchar(250), sl double, "
          "dw varchar(50), nr varchar(250), tz varchar(250), xz varchar(50))";
 }
 
-std::string QuotaOnlyStatement() {
-  return platform::Ansi(
+const std::string& QuotaOnlyStatement() {
+  static const std::string statement = platform::Ansi(
       "insert into QVEXPRT(bh, mc, hs, sl, dw, xz) select DEBH,xmmc,dehs,degcl,dw,'定额' from  "
       "rationCollect_Cost");
+  return statement;
+}
+
+std::string& Given(std::optional<std::string>& column) {
+  if (!column) column.emplace();
+  return *column;
 }
 
 std::string BillKind() {
@@ -48,7 +54,7 @@ std::string InsertText(unsigned given) {
 
 }  // namespace
 
-Statement InsertStatement(const ExchangeRow& row) {
+void InsertStatement(const ExchangeRow& row, Statement* insert) {
   // Every row of a run has the same few column sets: their texts are made once.
   static const std::vector<std::string> texts = [] {
     std::vector<std::string> all;
@@ -59,21 +65,22 @@ Statement InsertStatement(const ExchangeRow& row) {
   }();
   const std::optional<std::string>* values[] = {&row.bh, &row.mc, &row.hs, nullptr,
                                                 &row.dw, &row.nr, &row.tz, &row.xz};
-  Statement s;
-  s.params.reserve(std::size(kColumns));
+  std::vector<tablinkd::Variant>& params = insert->params;
+  size_t count = 0;
   unsigned given = 0;
   for (size_t i = 0; i < std::size(kColumns); ++i) {
+    if (i != kQuantity && !*values[i]) continue;
+    if (params.size() == count) params.emplace_back();
     if (i == kQuantity) {
-      s.params.push_back(tablinkd::Variant::Double(row.sl));
-    } else if (*values[i]) {
-      s.params.push_back(tablinkd::Variant::FromAnsi(**values[i]));
+      params[count] = tablinkd::Variant::Double(row.sl);
     } else {
-      continue;
+      params[count].AssignAnsi(**values[i]);
     }
+    ++count;
     given |= 1u << i;
   }
-  s.text = texts[given];
-  return s;
+  params.resize(count);
+  insert->text = texts[given];
 }
 
 }  // namespace qv::takeport

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "takeport/tablinkd/variant.h"
@@ -21,9 +22,9 @@ inline constexpr char kQuotaQuery[] =
     "select DEBH,xmmc,DEHS,zdhs,dw,gcl,gcnr from BillRationCollcet_Cost where xmbm=?";
 inline constexpr char kEmptyExchangeTable[] = "delete * from QVEXPRT";
 
-std::string CreateExchangeTableStatement();
+std::string_view CreateExchangeTableStatement();
 // The quota-only statement: every row of rationCollect_Cost as a quota row.
-std::string QuotaOnlyStatement();
+const std::string& QuotaOnlyStatement();
 
 // The texts "清单" and "定额" of the `xz` column, in ANSI.
 std::string BillKind();
@@ -37,11 +38,18 @@ struct ExchangeRow {
   std::optional<std::string> dw, nr, tz, xz;
 };
 
-// The insert of a row: statement text with a marker per given column, and its values.
+// A column given a value: its text, empty when newly given. A row refilled for the next row
+// keeps the storage of its texts.
+std::string& Given(std::optional<std::string>& column);
+
+// A statement: its text (fixed for the run) and the values bound to its markers.
 struct Statement {
-  std::string text;
+  std::string_view text;
   std::vector<tablinkd::Variant> params;
 };
-Statement InsertStatement(const ExchangeRow& row);
+// Fills `insert` with the insert of a row: statement text with a marker per given column, and
+// its values. Refilled for row after row of the same columns, it keeps the storage of its
+// values. Throws CException for a text that is not valid ANSI.
+void InsertStatement(const ExchangeRow& row, Statement* insert);
 
 }  // namespace qv::takeport

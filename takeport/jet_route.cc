@@ -63,25 +63,32 @@ bool QuotaOnlyMode(CAdoConnection& connection) {
   return quota_only;
 }
 
+// A row and its insert, refilled row after row of one kind so that their storage is reused.
+struct RowBuffer {
+  ExchangeRow row;
+  Statement insert;
+};
+
 // Writes the quota rows of one bill; false when its query failed or a value could not be
 // read (shown).
 bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
-                     const std::string& bill_code) {
+                     const std::string& bill_code, RowBuffer& buffer) {
   CAdoRecordset quotas;
   try {
     const Variant code[] = {Variant::FromAnsi(bill_code)};
     quotas = connection.Execute(kQuotaQuery, code, nullptr, CAdoConnection::kCmdText);
     RowReader quota(quotas);
+    ExchangeRow& row = buffer.row;
     while (!quotas.GetEof()) {
-      ExchangeRow row;
-      row.bh = VariantToText(quota.Value(fields.number));
-      row.mc = VariantToText(quota.Value(fields.name));
-      row.hs = VariantToText(quota.Value(fields.content));
-      row.dw = VariantToText(quota.Value(fields.unit));
+      VariantToText(quota.Value(fields.number), &Given(row.bh));
+      VariantToText(quota.Value(fields.name), &Given(row.mc));
+      VariantToText(quota.Value(fields.content), &Given(row.hs));
+      VariantToText(quota.Value(fields.unit), &Given(row.dw));
       row.sl = RoundedToSixDecimals(VariantToNumber(quota.Value(fields.quantity)));
-      row.nr = VariantToText(quota.Value(fields.work));
-      row.xz = QuotaKind();
-      ExecuteReported(connection, InsertStatement(row));
+      VariantToText(quota.Value(fields.work), &Given(row.nr));
+      if (!row.xz) row.xz = QuotaKind();
+      InsertStatement(row, &buffer.insert);
+      ExecuteReported(connection, buffer.insert);
       quotas.MoveNext();
     }
     quotas.Close();
@@ -98,16 +105,18 @@ bool ExportBills(CAdoConnection& connection) {
     CAdoRecordset bills = connection.Execute(kBillQuery, nullptr, CAdoConnection::kCmdText);
     const RowFields fields;
     RowReader bill(bills);
+    RowBuffer bill_buffer, quota_buffer;
+    ExchangeRow& row = bill_buffer.row;
     while (!bills.GetEof()) {
-      ExchangeRow row;
-      row.bh = VariantToText(bill.Value(fields.bill_code));
-      row.mc = VariantToText(bill.Value(fields.bill_name));
-      row.dw = VariantToText(bill.Value(fields.bill_unit));
+      VariantToText(bill.Value(fields.bill_code), &Given(row.bh));
+      VariantToText(bill.Value(fields.bill_name), &Given(row.mc));
+      VariantToText(bill.Value(fields.bill_unit), &Given(row.dw));
       row.sl = RoundedToSixDecimals(VariantToNumber(bill.Value(fields.bill_quantity)));
-      row.tz = VariantToText(bill.Value(fields.bill_features));
-      row.xz = BillKind();
-      ExecuteReported(connection, InsertStatement(row));
-      if (!ExportQuotaRows(connection, fields, *row.bh)) return false;
+      VariantToText(bill.Value(fields.bill_features), &Given(row.tz));
+      if (!row.xz) row.xz = BillKind();
+      InsertStatement(row, &bill_buffer.insert);
+      ExecuteReported(connection, bill_buffer.insert);
+      if (!ExportQuotaRows(connection, fields, *row.bh, quota_buffer)) return false;
       bills.MoveNext();
     }
     bills.Close();

@@ -33,6 +33,14 @@ std::string VariantToText(const Variant& value) {
   }
 }
 
+void VariantToText(const Variant& value, std::string* text) {
+  if (value.vt() == tablinkd::kVtBstr) {
+    value.AnsiLossy(text);
+  } else {
+    *text = VariantToText(value);
+  }
+}
+
 double VariantToNumber(const Variant& value) {
   switch (value.vt()) {
     case tablinkd::kVtEmpty:

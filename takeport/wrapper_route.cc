@@ -2,6 +2,8 @@
 #include "takeport/wrapper_route.h"
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,16 +26,17 @@ using tablinkd::Variant;
 constexpr char kSeparator = '%';
 constexpr char kPlaceholder[] = "#";
 
-// A record field: the text, or the placeholder for an empty one.
-std::string RecordField(const std::string& text) { return text.empty() ? kPlaceholder : text; }
-
-// Fields are named by their ANSI text as it is (the names here are fixed ASCII).
-std::string TextField(const CERecordset& rows, const char* name) {
-  return RecordField(VariantToText(rows.GetFieldValue(std::string_view(name))));
+// A record field: the text, or the placeholder for an empty one. Fields are named by their
+// ANSI text as it is (the names here are fixed ASCII); `field` keeps its storage from row to
+// row.
+void TextField(const CERecordset& rows, const char* name, std::string* field) {
+  VariantToText(rows.GetFieldValue(std::string_view(name)), field);
+  if (field->empty()) *field = kPlaceholder;
 }
 
-std::string QuantityField(const CERecordset& rows, const char* name) {
-  return RecordField(SixSignificantDigits(VariantToNumber(rows.GetFieldValue(std::string_view(name)))));
+void QuantityField(const CERecordset& rows, const char* name, std::string* field) {
+  *field = SixSignificantDigits(VariantToNumber(rows.GetFieldValue(std::string_view(name))));
+  if (field->empty()) *field = kPlaceholder;
 }
 
 std::string Join(std::initializer_list<std::string_view> fields) {
@@ -49,13 +52,21 @@ std::string Join(std::initializer_list<std::string_view> fields) {
 }
 
 // A field as it is written: the placeholder becomes empty text.
-std::string Taken(const std::string& field) {
-  return EqualsIgnoringCase(field, kPlaceholder) ? std::string() : field;
+void Take(std::string_view field, std::optional<std::string>& column) {
+  Given(column).assign(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field);
 }
 
-double TakenQuantity(const std::string& field) {
+double TakenQuantity(std::string_view field) {
   return EqualsIgnoringCase(field, kPlaceholder) ? 0 : LeadingNumber(field);
 }
+
+// A row and its insert, refilled row after row of one kind so that their storage is reused,
+// and the fields of the record being written.
+struct RowBuffer {
+  ExchangeRow row;
+  Statement insert;
+  std::vector<std::string_view> fields;
+};
 
 // Binds the recordset and opens the query inside its own transaction.
 void OpenInScope(CEConnection& connection, CERecordset& rows, std::string_view query,
@@ -80,13 +91,14 @@ bool QuotaOnlyMode(CEConnection& connection, CERecordset& rows) {
 std::vector<std::string> ReadBillRecords(CEConnection& connection, CERecordset& rows) {
   std::vector<std::string> records;
   OpenInScope(connection, rows, kBillQuery);
+  std::string code, name, unit, quantity, features;
   for (; !rows.GetEof(); rows.MoveNext()) {
     // Read in this order: code, name, unit, quantity, features.
-    std::string code = TextField(rows, "XMBM");
-    std::string name = TextField(rows, "XMMC");
-    std::string unit = TextField(rows, "dw");
-    std::string quantity = QuantityField(rows, "gcl");
-    std::string features = TextField(rows, "xmtz");
+    TextField(rows, "XMBM", &code);
+    TextField(rows, "XMMC", &name);
+    TextField(rows, "dw", &unit);
+    QuantityField(rows, "gcl", &quantity);
+    TextField(rows, "xmtz", &features);
     records.push_back(Join({code, name, quantity, unit, features}));
   }
   rows.SafeClose();
@@ -99,33 +111,37 @@ std::vector<std::string> ReadQuotaRecords(CEConnection& connection, const std::s
   const Variant params[] = {Variant::FromAnsi(code)};
   OpenInScope(connection, rows, kQuotaQuery, params);
   std::vector<std::string> records;
+  std::string number, name, content, unit, quantity, work;
   for (; !rows.GetEof(); rows.MoveNext()) {
-    std::string number = TextField(rows, "DEBH");
-    std::string name = TextField(rows, "xmmc");
-    std::string content = TextField(rows, "DEHS");
-    std::string unit = TextField(rows, "dw");
-    std::string quantity = QuantityField(rows, "gcl");
-    std::string work = TextField(rows, "gcnr");
+    TextField(rows, "DEBH", &number);
+    TextField(rows, "xmmc", &name);
+    TextField(rows, "DEHS", &content);
+    TextField(rows, "dw", &unit);
+    QuantityField(rows, "gcl", &quantity);
+    TextField(rows, "gcnr", &work);
     records.push_back(Join({number, name, content, quantity, unit, work}));
   }
   rows.SafeClose();
   return records;
 }
 
-void WriteQuotaRecords(CEConnection& connection, const std::vector<std::string>& records) {
+void WriteQuotaRecords(CEConnection& connection, const std::vector<std::string>& records,
+                       RowBuffer& buffer) {
+  ExchangeRow& row = buffer.row;
+  const std::vector<std::string_view>& f = buffer.fields;
   for (const std::string& record : records) {
-    const std::vector<std::string> f = SplitFields(record, kSeparator);
+    SplitFields(record, kSeparator, &buffer.fields);
     if (f.size() != 6) continue;
-    ExchangeRow row;
-    row.bh = Taken(f[0]);
-    row.mc = Taken(f[1]);
-    row.hs = Taken(f[2]);
+    Take(f[0], row.bh);
+    Take(f[1], row.mc);
+    Take(f[2], row.hs);
     row.sl = RoundedToSixDecimals(TakenQuantity(f[3]));
-    row.dw = Taken(f[4]);
-    row.nr = Taken(f[5]);
-    row.tz = "";
-    row.xz = QuotaKind();
-    ExecuteReported(connection, InsertStatement(row));
+    Take(f[4], row.dw);
+    Take(f[5], row.nr);
+    Given(row.tz).clear();
+    if (!row.xz) row.xz = QuotaKind();
+    InsertStatement(row, &buffer.insert);
+    ExecuteReported(connection, buffer.insert);
   }
 }
 
@@ -138,19 +154,22 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
     ShowFailure(e);
     return false;
   }
+  RowBuffer bill_buffer, quota_buffer;
+  ExchangeRow& row = bill_buffer.row;
+  const std::vector<std::string_view>& f = bill_buffer.fields;
   for (const std::string& record : bills) {
-    const std::vector<std::string> f = SplitFields(record, kSeparator);
+    SplitFields(record, kSeparator, &bill_buffer.fields);
     if (f.size() != 5) continue;
-    ExchangeRow row;
-    row.bh = Taken(f[0]);
-    row.mc = Taken(f[1]);
+    Take(f[0], row.bh);
+    Take(f[1], row.mc);
     row.sl = RoundedToSixDecimals(TakenQuantity(f[2]));
-    row.dw = Taken(f[3]);
-    row.tz = Taken(f[4]);
-    row.hs = "";
-    row.nr = "";
-    row.xz = BillKind();
-    ExecuteReported(connection, InsertStatement(row));
+    Take(f[3], row.dw);
+    Take(f[4], row.tz);
+    Given(row.hs).clear();
+    Given(row.nr).clear();
+    if (!row.xz) row.xz = BillKind();
+    InsertStatement(row, &bill_buffer.insert);
+    ExecuteReported(connection, bill_buffer.insert);
     std::vector<std::string> quotas;
     try {
       quotas = ReadQuotaRecords(connection, *row.bh);
@@ -158,7 +177,7 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
       ShowFailure(e);
       return false;
     }
-    WriteQuotaRecords(connection, quotas);
+    WriteQuotaRecords(connection, quotas, quota_buffer);
   }
   return true;
 }

@@ -160,29 +160,27 @@ void SqliteDatabase::Run(const char* utf8_sql) {
 
 sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
   if (db_ == nullptr) throw Failure("数据库没有打开");
-  sqlite3_stmt* statement = nullptr;
-  auto cached = free_statements_.find(ansi_sql);
-  if (cached != free_statements_.end()) {
-    statement = cached->second;
-    busy_statements_.push_back(Busy{statement, free_statements_.extract(cached)});
-  } else {
-    const std::string sql = ToUtf8Sql(ansi_sql);
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                           SQLITE_PREPARE_PERSISTENT, &statement, &tail) != SQLITE_OK) {
-      Fail();
+  for (CachedStatement& cached : statements_) {
+    if (!cached.busy && cached.text == ansi_sql) {
+      cached.busy = true;
+      return cached.statement;
     }
-    if (statement == nullptr) throw Failure("语句为空");
-    for (; tail && *tail; ++tail) {
-      if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
-        sqlite3_finalize(statement);
-        throw Failure("一次只能执行一条语句");
-      }
-    }
-    StatementMap entry;
-    busy_statements_.push_back(
-        Busy{statement, entry.extract(entry.emplace(std::string(ansi_sql), statement))});
   }
+  sqlite3_stmt* statement = nullptr;
+  const std::string sql = ToUtf8Sql(ansi_sql);
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                         SQLITE_PREPARE_PERSISTENT, &statement, &tail) != SQLITE_OK) {
+    Fail();
+  }
+  if (statement == nullptr) throw Failure("语句为空");
+  for (; tail && *tail; ++tail) {
+    if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+      sqlite3_finalize(statement);
+      throw Failure("一次只能执行一条语句");
+    }
+  }
+  statements_.push_back(CachedStatement{std::string(ansi_sql), statement, true});
   return statement;
 }
 
@@ -256,18 +254,18 @@ void SqliteDatabase::Bind(sqlite3_stmt* statement, std::span<const Variant> para
 }
 
 void SqliteDatabase::Release(sqlite3_stmt* statement) {
-  auto busy = std::find_if(busy_statements_.begin(), busy_statements_.end(),
-                           [&](const Busy& b) { return b.statement == statement; });
-  if (db_ == nullptr || busy == busy_statements_.end()) return;  // finalised by Close
+  auto cached = std::find_if(statements_.begin(), statements_.end(),
+                             [&](const CachedStatement& c) { return c.statement == statement; });
+  if (db_ == nullptr || cached == statements_.end()) return;  // finalised by Close
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (free_statements_.size() < kStatementCache) {
-    free_statements_.insert(std::move(busy->entry));
-  } else {
-    sqlite3_finalize(statement);
+  if (statements_.size() <= kStatementCache) {
+    cached->busy = false;
+    return;
   }
-  if (busy != busy_statements_.end() - 1) *busy = std::move(busy_statements_.back());
-  busy_statements_.pop_back();
+  sqlite3_finalize(statement);
+  if (cached != statements_.end() - 1) *cached = std::move(statements_.back());
+  statements_.pop_back();
 }
 
 int64_t SqliteDatabase::Execute(std::string_view ansi_sql, std::span<const Variant> params) {
@@ -355,10 +353,8 @@ void SqliteDatabase::Close() {
     failed = true;
     failure = MessageToAnsi(sqlite3_errmsg(db_));
   }
-  for (auto& [sql, statement] : free_statements_) sqlite3_finalize(statement);
-  for (const Busy& busy : busy_statements_) sqlite3_finalize(busy.statement);
-  free_statements_.clear();
-  busy_statements_.clear();
+  for (const CachedStatement& cached : statements_) sqlite3_finalize(cached.statement);
+  statements_.clear();
   sqlite3_close_v2(db_);  // rolls back what could not be committed
   db_ = nullptr;
   explicit_depth_ = 0;

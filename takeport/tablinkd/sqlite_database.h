@@ -13,12 +13,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "takeport/tablinkd/variant.h"
@@ -92,21 +90,14 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   bool InTransaction() const;
 
   sqlite3* db_ = nullptr;
-  // Hashes text of any string type, so a statement is looked up by the caller's text as is.
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  // Free statements by ANSI text; a statement in use keeps its entry, taken out of the map, to
-  // go back without a new allocation.
-  using StatementMap =
-      std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
-  struct Busy {
+  // Prepared statements by ANSI text, in use or free for the next use of the same text. A run
+  // uses a handful of texts over and over: they are found by comparing, without hashing.
+  struct CachedStatement {
+    std::string text;
     sqlite3_stmt* statement;
-    StatementMap::node_type entry;
+    bool busy;
   };
-  StatementMap free_statements_;
-  std::vector<Busy> busy_statements_;
+  std::vector<CachedStatement> statements_;
   int explicit_depth_ = 0;
   int gathered_writes_ = 0;
 };

@@ -146,15 +146,20 @@ Variant Variant::String(std::u16string text) {
 
 Variant Variant::FromAnsi(std::string_view ansi) {
   Variant v;
-  v.vt_ = kVtBstr;
+  v.AssignAnsi(ansi);
+  return v;
+}
+
+void Variant::AssignAnsi(std::string_view ansi) {
   try {
-    v.utf8_ = platform::AnsiToUtf8(ansi);
+    platform::AnsiToUtf8(ansi, &utf8_);
   } catch (const platform::CodePageError&) {
+    *this = Variant();
     throw Failure("文本不是有效的 GBK 编码");
   }
-  v.has_utf8_ = true;
-  v.has_text_ = false;
-  return v;
+  vt_ = kVtBstr;
+  has_utf8_ = true;
+  has_text_ = false;
 }
 
 Variant Variant::FromUtf8(std::string_view utf8) {
@@ -183,6 +188,14 @@ std::string_view Variant::Utf8(std::string* storage) const {
 
 std::string Variant::AnsiLossy() const {
   return has_utf8_ ? platform::Utf8ToAnsiLossy(utf8_) : platform::Utf16ToAnsiLossy(text_);
+}
+
+void Variant::AnsiLossy(std::string* ansi) const {
+  if (has_utf8_) {
+    platform::Utf8ToAnsiLossy(utf8_, ansi);
+  } else {
+    *ansi = platform::Utf16ToAnsiLossy(text_);
+  }
 }
 
 Variant Variant::Bytes(std::string bytes) {
