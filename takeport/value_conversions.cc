@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -94,9 +95,66 @@ double LeadingNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// A number, in magnitude, rounded to a whole number when its rounding cannot depend on the
+// error of how it was computed (below 2^40 that error is under 2^-14); false when it might.
+bool RoundedClearly(double magnitude, double* whole) {
+  if (!(magnitude < 0x1p40)) return false;
+  constexpr double kRound = 0x1.8p52;  // adding and taking it off rounds to a whole number
+  *whole = (magnitude + kRound) - kRound;
+  return std::fabs(magnitude - *whole) < 0.5 - 0x1p-11;
+}
+
+// Six significant digits of a number written without an exponent, as "%g" writes numbers
+// from 0.0001 up to 999999.5; false for the rest and for a digit that rounding leaves in doubt.
+bool SixDigitsFixed(double value, std::string* text) {
+  static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
+  // The exponent: the six digits of the rounded number are 100000 to 999999.
+  int exponent = 5;
+  while (exponent > -4 && magnitude < kPowers[exponent + 4] / 1e4) --exponent;
+  double digits = 0;
+  for (int tries = 0; tries < 2; ++tries) {
+    if (!RoundedClearly(magnitude * kPowers[5 - exponent], &digits)) return false;
+    if (digits >= 1e6 && exponent < 5) {
+      ++exponent;
+    } else if (digits < 1e5 && exponent > -4) {
+      --exponent;
+    } else {
+      break;
+    }
+  }
+  if (digits < 1e5 || digits >= 1e6) return false;
+  char six[7];
+  auto n = static_cast<uint32_t>(digits);
+  for (int i = 5; i >= 0; --i, n /= 10) six[i] = static_cast<char>('0' + n % 10);
+  int last = 5;  // the last digit kept: trailing zeros after the decimal mark go
+  while (last > exponent && last > 0 && six[last] == '0') --last;
+  text->clear();
+  if (value < 0) *text += '-';
+  if (exponent < 0) {
+    *text += "0.";
+    text->append(static_cast<size_t>(-exponent - 1), '0');
+    text->append(six, static_cast<size_t>(last + 1));
+  } else {
+    text->append(six, static_cast<size_t>(exponent + 1));
+    if (last > exponent) {
+      *text += '.';
+      text->append(six + exponent + 1, static_cast<size_t>(last - exponent));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string SixSignificantDigits(double value) {
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::string fixed;
+  if (SixDigitsFixed(value, &fixed)) return fixed;
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                  std::chars_format::general, 6);
@@ -111,11 +169,8 @@ double RoundedToSixDecimals(double value) {
   // what reading its text gives. Only the rest is written out and read back.
   constexpr double kMillion = 1e6;
   const double scaled = value * kMillion;
-  if (std::fabs(scaled) < 0x1p40) {  // the scaling's error is below 2^-14 there
-    constexpr double kRound = 0x1.8p52;  // adding and taking it off rounds to a whole number
-    const double whole = std::copysign((scaled + kRound) - kRound, scaled);
-    if (std::fabs(scaled - whole) < 0.5 - 0x1p-11) return whole / kMillion;
-  }
+  double whole;
+  if (RoundedClearly(std::fabs(scaled), &whole)) return std::copysign(whole, scaled) / kMillion;
   char buffer[400];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                  std::chars_format::fixed, 6);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -166,6 +167,35 @@ TEST(QuantityRoundingTest, MatchesTheCLibraryRoundTrip) {
     const double expected = reference(v);
     const double got = RoundedToSixDecimals(v);
     ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << std::hexfloat << v;
+  }
+}
+
+// Six significant digits are written as the C library's "%g" writes them, at the edges of the
+// fixed notation, where rounding carries into a new digit, and across magnitudes.
+TEST(QuantityRoundingTest, SixSignificantDigitsMatchTheCLibrary) {
+  auto reference = [](double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  std::vector<double> values = {0.0001, 0.000099999949, 0.00009999995, 0.0001000005, 999999.4,
+                                999999.5, 999999.6, 99999.95, 9.999995, 9.9999949, 0.5,
+                                -0.125, 100000, 123456.5, 123457.5, 1e-5, 12.5, -3e-4};
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 40) - 18);
+    const double v = (static_cast<double>(random() >> 11) / 0x1p53 - 0.5) * magnitude;
+    values.push_back(v);
+    // six-digit numbers and their halfway points, and the neighbours of those
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v) + 1e-300)));
+    const double unit = std::pow(10.0, exponent - 5);
+    const double halfway = (std::floor(v / unit) + 0.5) * unit;
+    values.push_back(halfway);
+    values.push_back(std::nextafter(halfway, 0.0));
+    values.push_back(std::nextafter(halfway, 1e300));
+  }
+  for (double v : values) {
+    ASSERT_EQ(SixSignificantDigits(v), reference(v)) << std::hexfloat << v;
   }
 }
 

@@ -409,11 +409,18 @@ void SqliteCursor::Next() {
 
 int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   if (statement_ == nullptr || !db_->is_open()) return -1;
-  // Field names are nearly always ASCII, which reads the same in both encodings.
+  // Field names are nearly always ASCII, which reads the same in both encodings, and spelt
+  // as the query spells them: the column after the one found last is tried for the same bytes
+  // first.
+  bool ascii = true;
+  for (char c : ansi_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii && unique_names_ && next_column_ < names_.size() &&
+      names_[next_column_] == ansi_name) {
+    return static_cast<int>(next_column_++);
+  }
   std::string converted;
   std::string_view utf8 = ansi_name;
-  if (!std::all_of(ansi_name.begin(), ansi_name.end(),
-                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (!ascii) {
     try {
       converted = platform::AnsiToUtf8(ansi_name);
     } catch (const platform::CodePageError&) {
