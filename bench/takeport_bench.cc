@@ -120,7 +120,8 @@ void MakeSource(const std::string& path) {
   sqlite3_close(db);
 }
 
-void BulkInsert(const std::string& path, const std::vector<Row>& rows) {
+// Kept out of line, so that a profiler can tell the measured work apart.
+[[gnu::noinline]] void BulkInsert(const std::string& path, const std::vector<Row>& rows) {
   sqlite3* db = nullptr;
   Check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
   Exec(db, "CREATE TABLE QVEXPRT (bh varchar(50), mc varchar(50), hs varchar(250), sl double, "
@@ -148,7 +149,7 @@ void BulkInsert(const std::string& path, const std::vector<Row>& rows) {
 // The export's own work written straight on SQLite, with no database classes in between:
 // each bill read, written and followed by its quota rows read through one prepared query.
 // It shows how much of a route's time is the work itself.
-void DirectExport(const std::string& path) {
+[[gnu::noinline]] void DirectExport(const std::string& path) {
   sqlite3* db = nullptr;
   Check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
   Exec(db, "CREATE TABLE QVEXPRT (bh varchar(50), mc varchar(50), hs varchar(250), sl double, "

@@ -65,6 +65,17 @@ class AnsiTables {
     return row[trail];
   }
 
+  // The UTF-8 form of a double-byte code: its bytes (the first one lowest) with their count in
+  // the top byte, or 0 when the code needs the character-by-character way.
+  int32_t Utf8Pair(uint8_t lead, uint8_t trail) {
+    const int32_t* row = utf8_rows_[lead].load(std::memory_order_acquire);
+    if (row == nullptr) {
+      Pair(lead, 0);  // the row of characters it is made from
+      row = Fill(utf8_rows_, lead, &AnsiTables::FillUtf8Row);
+    }
+    return row[trail];
+  }
+
   // The CP936 bytes of a character below U+10000: the byte count in bits 16 and up, the bytes
   // below (the first one high); kRefused when it has no form.
   int32_t Code(char16_t ch) {
@@ -133,6 +144,22 @@ class AnsiTables {
     }
   }
 
+  void FillUtf8Row(size_t lead, int32_t* row) {
+    for (int i = 0; i < 256; ++i) row[i] = 0;
+    if (lead < 0x81 || lead == 0xFF) return;  // not a lead byte where codes are read in pairs
+    const int32_t* chars = rows_[lead].load(std::memory_order_acquire);
+    for (int trail = 0; trail < 256; ++trail) {
+      const int32_t ch = chars[trail];
+      if (ch < 0x80 || ch >= 0x10000) continue;
+      if (ch < 0x800) {
+        row[trail] = 2 << 24 | (0x80 | (ch & 0x3F)) << 8 | (0xC0 | ch >> 6);
+      } else {
+        row[trail] = 3 << 24 | (0x80 | (ch & 0x3F)) << 16 | (0x80 | (ch >> 6 & 0x3F)) << 8 |
+                     (0xE0 | ch >> 12);
+      }
+    }
+  }
+
   void FillBlock(size_t high, int32_t* block) {
     for (int low = 0; low < 256; ++low) {
       const uint32_t ch = static_cast<uint32_t>(high << 8 | low);
@@ -152,6 +179,7 @@ class AnsiTables {
   std::array<int32_t, 256> single_;
   bool ascii_is_ascii_;
   Table rows_{};    // by lead byte
+  Table utf8_rows_{};  // by lead byte
   Table blocks_{};  // by the high byte of a character
   std::mutex mutex_;
   std::vector<std::unique_ptr<int32_t[]>> owned_;
@@ -326,7 +354,50 @@ bool Transcode(std::string_view text, std::string* out) {
   std::memcpy(put, text.data(), ascii);
   put += ascii;
   in.at = ascii;
+  const bool ascii_same = tables != nullptr && tables->ascii_is_ascii();
   while (!in.done()) {
+    // Between the 8-bit encodings, ASCII and the common double-byte codes and three-byte
+    // characters take a short way through the tables.
+    if constexpr (kFrom == TextEncoding::kAnsi && kTo == TextEncoding::kUtf8) {
+      if (ascii_same && in.p[in.at] < 0x80) {
+        *put++ = static_cast<char>(in.p[in.at++]);
+        continue;
+      }
+      if (ascii_same && in.size - in.at >= 2) {
+        const int32_t utf8 = tables->Utf8Pair(in.p[in.at], in.p[in.at + 1]);
+        if (utf8 != 0) {
+          // Three bytes are written whatever the length: the output has room for three per
+          // input byte.
+          put[0] = static_cast<char>(utf8 & 0xFF);
+          put[1] = static_cast<char>(utf8 >> 8 & 0xFF);
+          put[2] = static_cast<char>(utf8 >> 16 & 0xFF);
+          put += utf8 >> 24;
+          in.at += 2;
+          continue;
+        }
+      }
+    } else if constexpr (kFrom == TextEncoding::kUtf8 && kTo == TextEncoding::kAnsi) {
+      const uint8_t b0 = in.p[in.at];
+      if (ascii_same && b0 < 0x80) {
+        *put++ = static_cast<char>(b0);
+        ++in.at;
+        continue;
+      }
+      // U+1000 to U+CFFF, short of the user-defined characters: where Chinese text lies.
+      if (ascii_same && static_cast<uint8_t>(b0 - 0xE1) <= 0xEC - 0xE1 && in.size - in.at >= 3) {
+        const uint8_t b1 = in.p[in.at + 1];
+        const uint8_t b2 = in.p[in.at + 2];
+        if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {
+          const int32_t code =
+              tables->Code(static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
+          if (code == kRefused) return false;
+          if (code >> 16 == 2) *put++ = static_cast<char>(code >> 8 & 0xFF);
+          *put++ = static_cast<char>(code & 0xFF);
+          in.at += 3;
+          continue;
+        }
+      }
+    }
     int32_t ch;
     if constexpr (kFrom == TextEncoding::kUtf8) {
       ch = NextUtf8(in);
@@ -345,7 +416,8 @@ bool Transcode(std::string_view text, std::string* out) {
     }
   }
   if (on_stack) {
-    out->assign(begin, static_cast<size_t>(put - begin));
+    out->clear();  // keeps the storage, which append fills without more ado than assign's
+    out->append(begin, static_cast<size_t>(put - begin));
   } else {
     out->resize(static_cast<size_t>(put - begin));
   }
