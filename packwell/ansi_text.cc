@@ -1,6 +1,9 @@
 #include "packwell/ansi_text.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace qv::packwell {
 namespace {
@@ -43,6 +46,14 @@ std::string FoldCase(std::string_view text) {
       out[i] = static_cast<char>(c - 'A' + 'a');
     }
   }
+  return out;
+}
+
+std::string FoldPath(std::string_view path) {
+  std::string out = FoldCase(path);
+  // '/' is never the second byte of a double-byte character.
+  const char separator = platform::PathSeparator();
+  if (separator != '/') std::replace(out.begin(), out.end(), '/', separator);
   return out;
 }
 

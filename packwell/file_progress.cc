@@ -190,7 +190,7 @@ void Tmain::Timer1Timer() {
 
 std::unordered_set<std::string> Tmain::FoldedWantedFiles() const {
   std::unordered_set<std::string> folded;
-  for (const std::string& wanted : WantedFiles) folded.insert(FoldCase(Trim(wanted)));
+  for (const std::string& wanted : WantedFiles) folded.insert(FoldPath(Trim(wanted)));
   return folded;
 }
 
@@ -199,7 +199,7 @@ bool Tmain::ZipBegin(const std::string& path) {
   if (!WantedFiles.empty()) {
     // A run folds the list once; a call from outside a run folds it for itself.
     if (!packing_) wanted_ = FoldedWantedFiles();
-    take = wanted_.count(FoldCase(path)) != 0;
+    take = wanted_.count(FoldPath(path)) != 0;
   }
   if (Outcome == 1) return false;
   if (platform::FileExists(path) && Outcome == 0) {

@@ -2,8 +2,10 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <time.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 #include <zip.h>
 
 #include <algorithm>
@@ -17,7 +19,20 @@
 
 namespace qv::packwell::testing {
 
+#ifdef _WIN32
+ScratchFolder::~ScratchFolder() {
+  std::function<void(const std::string&)> clear = [&](const std::string& dir) {
+    for (const auto& e : platform::ListDirectory(dir)) {
+      const std::string child = platform::JoinPath(dir, e.name);
+      platform::ClearReadOnly(child);
+      if (e.directory) clear(child);
+    }
+  };
+  if (platform::DirectoryExists(path())) clear(path());
+}
+#else
 ScratchFolder::~ScratchFolder() { RunCommand("chmod -R u+w " + Quote(path()) + " 2>/dev/null"); }
+#endif
 
 void WriteFile(const std::string& path, const std::string& bytes, int64_t mtime) {
   platform::CreateDirectories(platform::ParentPath(path));
@@ -104,6 +119,7 @@ std::vector<StoredEntry> ReadZip(const std::string& path) {
   return out;
 }
 
+#ifndef _WIN32  // the tests that use these run on Linux only
 size_t ThreadCount() {
   size_t count = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -136,6 +152,8 @@ std::string Quote(const std::string& text) {
   }
   return out + "'";
 }
+
+#endif
 
 std::string WindowRecord::Last(const std::string& key) const {
   std::string value;

@@ -405,10 +405,19 @@ std::string MessagesShown() {
   return shown;
 }
 
+#ifdef _WIN32
+constexpr const char* kSeamSkip =
+    "each DLL links its own copy of the platform layer, so the test program's fault seam does "
+    "not reach the library's file calls";
+#endif
+
 // The project-file saves run through every failure point of the platform's file operations:
 // the save fails with 1, the project file that was there stays as it was, and no temporary
 // archive is left, neither beside the project nor in the program folder.
 TEST_F(PackwellExportsTest, ProjectFileSavesSurviveEveryFileFault) {
+#ifdef _WIN32
+  GTEST_SKIP() << kSeamSkip;
+#endif
   const std::string out = dir_ / "p.gc";
   struct Path {
     const char* label;
@@ -448,6 +457,9 @@ TEST_F(PackwellExportsTest, ProjectFileSavesSurviveEveryFileFault) {
 // Of a project-file save, only the project file itself is forced to the disk (the file and its
 // folder); the temporary archive it is made from is thrown away and never waited for.
 TEST_F(PackwellExportsTest, OnlyTheProjectFileIsForcedToTheDisk) {
+#ifdef _WIN32
+  GTEST_SKIP() << kSeamSkip;
+#endif
   qv_fault_reset();
   ASSERT_EQ(host_.ZipqvgcFile(9, ProjectHeader(), dir_ / "p.gc", project_, "m", expected_, false,
                               true),
@@ -459,6 +471,9 @@ TEST_F(PackwellExportsTest, OnlyTheProjectFileIsForcedToTheDisk) {
 // Unpacking through every failure point: the call fails with 1; each file is either as it was
 // or completely unpacked (a replaced file is never half-written) and no temporary is left.
 TEST_F(PackwellExportsTest, UnpackingSurvivesEveryFileFault) {
+#ifdef _WIN32
+  GTEST_SKIP() << kSeamSkip;
+#endif
   const std::string project =
       ProjectFile({{"a.txt", "new A"}, {"sub/b.txt", std::string(70000, 'b')}, {"c.txt", "C"}});
   const std::string target = dir_ / "target";

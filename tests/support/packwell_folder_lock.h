@@ -4,10 +4,12 @@
 // the archives do.
 #pragma once
 
+#ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,15 @@
 
 namespace qv::testing {
 
+#ifdef _WIN32
+// On Windows one test program calls Packwell's exports (CTest runs each program as one test).
+class PackwellFolderLock {
+ public:
+  PackwellFolderLock() = default;
+  PackwellFolderLock(const PackwellFolderLock&) = delete;
+  PackwellFolderLock& operator=(const PackwellFolderLock&) = delete;
+};
+#else
 class PackwellFolderLock {
  public:
   PackwellFolderLock() {
@@ -43,5 +54,6 @@ class PackwellFolderLock {
  private:
   int fd_ = -1;
 };
+#endif
 
 }  // namespace qv::testing
