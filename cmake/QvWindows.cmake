@@ -9,15 +9,14 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 # 105329), most of all when building for 32-bit.
 add_compile_options(-Wno-restrict)
 
-# The tests that are built for Windows: those of the libraries, the boundary and the exports
-# (Packwell's through its exports only: its own tests use Linux's tools and permissions).
+# The tests that are built for Windows: those of the libraries, the boundary and the exports.
 set(QV_WINDOWS_TESTS
   platform_win32_test
   boundary_test
   codelyn_test codelyn_exports_test
   gridmove_test gridmove_exports_test
   takeport_test takeport_exports_test
-  packwell_exports_test
+  packwell_test packwell_exports_test
   CACHE INTERNAL "")
 
 if(QV_BUILD_TESTS)

@@ -4,7 +4,9 @@
 
 #include "packwell/test_support.h"
 #include "platform/files.h"
+#ifndef _WIN32
 #include "tests/support/file_size_limit.h"
+#endif
 
 namespace qv::packwell {
 namespace {
@@ -58,6 +60,7 @@ TEST(HeaderFilesTest, FailedSaveLeavesTheOldFileAsItWas) {
   EXPECT_FALSE(JoinHeader("h", dir.path(), dir / "a.zip"));
   EXPECT_FALSE(JoinHeader("h", dir / "new.gc", dir / "missing.zip"));
 
+#ifndef _WIN32  // a file-size limit exists on POSIX systems only
   {
     const qv::testing::FileSizeLimit limit(100000);
     EXPECT_FALSE(JoinHeader("h", dir / "out.gc", dir / "a.zip"));
@@ -66,6 +69,7 @@ TEST(HeaderFilesTest, FailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_FALSE(JoinHeader("h", dir / "new.gc", dir / "a.zip"));
     EXPECT_EQ(StripHeader(1, dir / "a.zip", dir / "new.zip"), 1);
   }
+#endif
 
   EXPECT_EQ(ReadFile(dir / "out.gc"), "the user's project");
   EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"a.zip", "out.gc"}));

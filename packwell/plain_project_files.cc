@@ -59,7 +59,8 @@ bool CheckArchive2014(Tmain& window, const SaveLog& log, const std::vector<std::
     bool found = false;
     for (size_t k = listed.items().size(); k-- > 0;) {
       const std::string name = Trim(listed.items()[k]);
-      if (name.size() <= item.size() && EqualNoCase(item.substr(item.size() - name.size()), name)) {
+      if (name.size() <= item.size() &&
+          FoldPath(item.substr(item.size() - name.size())) == FoldPath(name)) {
         listed.Remove(k);
         found = true;
         break;

@@ -28,7 +28,9 @@ TEST(WorkFolderOfTest, CutsAtTheLastTempFolderAndKeepsTheSpelling) {
       {"/data/Attemp/x/", "/data/Attemp/x/"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(WorkFolderOf(c.source), c.work) << c.source;
+  for (const Case& c : cases) {
+    EXPECT_EQ(WorkFolderOf(testing::Native(c.source)), testing::Native(c.work)) << c.source;
+  }
 }
 
 class CheckArchive2014Test : public ::testing::Test {

@@ -186,6 +186,7 @@ TEST_F(ProjectFilesTest, AProgramFolderThatCannotBeWrittenSendsTheArchivesToTheR
   const std::string runtime =
       platform::WithTrailingSeparator(platform::AnsiPath(platform::RuntimeDirectory()));
   EXPECT_EQ(TemporaryFolderFor(dir_ / "not/there/"), runtime);
+#ifndef _WIN32  // a folder's read-only attribute does not keep files out on Windows
   if (::geteuid() != 0) {  // root may write anywhere
     const std::string locked = dir_ / "locked";
     platform::CreateDirectories(locked);
@@ -193,6 +194,7 @@ TEST_F(ProjectFilesTest, AProgramFolderThatCannotBeWrittenSendsTheArchivesToTheR
     EXPECT_EQ(TemporaryFolderFor(locked + "/"), runtime);
     ::chmod(locked.c_str(), 0755);
   }
+#endif
 }
 
 TEST_F(ProjectFilesTest, NoTemporaryFolderIsNamedInANotice) {

@@ -9,12 +9,12 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/thread_count.h"
 #include "platform/ui_script.h"
 
 namespace qv::packwell::testing {
@@ -66,6 +66,13 @@ int64_t LocalMoment(int year, int month, int day, int hour, int minute, int seco
 }
 
 std::string ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }
+
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::PathSeparator());
+  return path;
+}
+
+bool SamePath(const std::string& a, const std::string& b) { return Native(a) == Native(b); }
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> out;
@@ -119,16 +126,9 @@ std::vector<StoredEntry> ReadZip(const std::string& path) {
   return out;
 }
 
-#ifndef _WIN32  // the tests that use these run on Linux only
-size_t ThreadCount() {
-  size_t count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)task;
-    ++count;
-  }
-  return count;
-}
+size_t ThreadCount() { return platform::ThreadsOfThisProcess(); }
 
+#ifndef _WIN32  // the tests that run outside tools run on Linux only
 int RunCommand(const std::string& command, std::string* out) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;

@@ -78,7 +78,7 @@ TEST(PackArchiveTest, AFileGoneBeforeTheWriteFailsAndKeepsTheArchive) {
   TakeAll events;
   // a.txt is added first and read only when the archive is written.
   events.on_begin = [&](const std::string& path) {
-    if (path == dir / "src/b.txt") platform::RemoveFile(dir / "src/a.txt");
+    if (testing::SamePath(path, dir / "src/b.txt")) platform::RemoveFile(dir / "src/a.txt");
   };
   EXPECT_THROW(PackArchive({dir / "out.zip", {dir / "src/*.*"}, true}, events), ZipError);
   const std::vector<testing::StoredEntry> stored = ReadZip(dir / "out.zip");
@@ -111,7 +111,7 @@ TEST(PackArchiveTest, TheRunPercentageFollowsTheBytes) {
   ASSERT_FALSE(events.reports.empty());
   bool after_large = false;
   for (const auto& [item, percent] : events.reports) {
-    if (item != dir / "src/b1.txt") continue;
+    if (!testing::SamePath(item, dir / "src/b1.txt")) continue;
     after_large = true;
     EXPECT_GE(percent, 99);  // an equal share per file would say 10
   }
@@ -169,7 +169,7 @@ TEST(PackArchiveTest, AStoppedOrFailedRunLeavesTheFolderAsItWas) {
     StopAtOnce stopper;
     TakeAll remover;
     remover.on_begin = [&](const std::string& path) {
-      if (path == dir / "src/b.txt") platform::RemoveFile(dir / "src/a.txt");
+      if (testing::SamePath(path, dir / "src/b.txt")) platform::RemoveFile(dir / "src/a.txt");
     };
     const PackJob job{dir / "out/out.zip", {dir / "src/*.*"}, true};
     if (c.stop) {

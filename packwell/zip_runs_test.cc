@@ -63,7 +63,7 @@ TEST_F(ZipRunsTest, PackFolderSettings) {
   WriteFile(src + "/c.Zip", "zip bytes", kTime);
   WriteFile(src + "/.dotfile", "hidden file", kTime);
   WriteFile(src + "/ro.txt", "read only", kTime);
-  ::chmod((src + "/ro.txt").c_str(), 0444);
+  platform::SetReadOnly(src + "/ro.txt");
   WriteFile(src + "/sub/d.txt", "in a subfolder", kTime + 2);
   WriteFile(src + "/.hidden/x.txt", "in a hidden folder", kTime);
   platform::CreateDirectories(src + "/sub/empty");
@@ -223,14 +223,15 @@ TEST_F(UnpackTest, ListOnlyCollectsNamesAndWritesNothing) {
   window.ListedEntries.emplace();
   ASSERT_EQ(window.Unpack(archive_, dir_ / "t", true, nullptr), 0);
   EXPECT_EQ(window.ListedEntries->items(),
-            (std::vector<std::string>{"a.txt", "sub/b.txt", "sub/deep/c.TXT"}));
+            (std::vector<std::string>{"a.txt", testing::Native("sub/b.txt"),
+                                      testing::Native("sub/deep/c.TXT")}));
   EXPECT_TRUE(FilesBelow(dir_ / "t").empty());
 }
 
 TEST_F(UnpackTest, RestoresTimeAttributesAndOverwrites) {
   WriteFile(dir_ / "src/t.txt", "timed", kTime);
   WriteFile(dir_ / "src/ro.txt", "read only");
-  ::chmod((dir_ / "src/ro.txt").c_str(), 0444);
+  platform::SetReadOnly(dir_ / "src/ro.txt");
   {
     Tmain window = NewWindow();
     ASSERT_EQ(window.PackFolder(dir_ / "timed.zip", dir_ / "src", true), 0);
@@ -249,9 +250,9 @@ TEST_F(UnpackTest, RestoresTimeAttributesAndOverwrites) {
   EXPECT_FALSE(attributes.read_only);
   // A read-only file is replaced by a later unpack all the same, and stays read-only.
   const std::string ro = dir_ / "out/ro.txt";
-  ::chmod(ro.c_str(), 0644);
+  platform::ClearReadOnly(ro);
   WriteFile(ro, "changed since");
-  ::chmod(ro.c_str(), 0444);
+  platform::SetReadOnly(ro);
   EXPECT_EQ(window.Unpack(dir_ / "timed.zip", dir_ / "out", true, nullptr), 0);
   EXPECT_EQ(ReadFile(ro), "read only");
   ASSERT_TRUE(platform::ReadAttributes(ro, &attributes));
@@ -286,8 +287,9 @@ TEST_F(UnpackTest, TimesAreLocalDosFieldsBothWays) {
   ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
   ASSERT_NE(central, std::string::npos);
   const time_t packed = static_cast<time_t>(kTime);
-  struct tm local;
-  ASSERT_NE(localtime_r(&packed, &local), nullptr);
+  const struct tm* converted = std::localtime(&packed);
+  ASSERT_NE(converted, nullptr);
+  const struct tm local = *converted;
   // Local header: time at 10, date at 12; central header: time at 12, date at 14.
   EXPECT_EQ(Field(bytes, 10), DosTime(local));
   EXPECT_EQ(Field(bytes, 12), DosDate(local));
@@ -406,12 +408,15 @@ TEST_F(ZipRunsTest, AFileGoneAtTheWriteIsNamedAndFailsTheRun) {
     if (reports++ == 0) platform::RemoveFile(dir_ / "src/b.txt");
   };
   EXPECT_EQ(window.PackFolder(dir_ / "out.zip", dir_ / "src", true), 1);
+  // The path as the walk spells it: the folder as given, then the system's separators.
   const std::string notice = "message|Packwell|" + platform::Ansi("没有找到临时文件") +
-                             dir_ / "src/b.txt" + platform::Ansi(",，保存文件失败。") + "|ok|1";
+                             dir_ / testing::Native("src/b.txt") +
+                             platform::Ansi(",，保存文件失败。") + "|ok|1";
   EXPECT_TRUE(Recorded(notice));
   EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")), std::vector<std::string>{"old.txt"});
 }
 
+#ifndef _WIN32  // links need a privilege on Windows
 TEST_F(ZipRunsTest, LinksBackIntoTheWalkAreNotFollowed) {
   // Two links to the folder itself and one to its parent would make the walk go round for
   // ever; a link to a folder elsewhere is followed.
@@ -427,8 +432,10 @@ TEST_F(ZipRunsTest, LinksBackIntoTheWalkAreNotFollowed) {
   EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")),
             (std::vector<std::string>{"a.txt", "other/c.txt", "sub/b.txt"}));
 }
+#endif
 
 TEST_F(ZipRunsTest, NamesThatDifferInCaseAreTwoEntries) {
+  if (!platform::NamesTellCaseApart()) GTEST_SKIP() << "the file system takes a.txt for A.txt";
   // Two files of one run are two entries; an entry of a kept archive is still replaced by a
   // file whose name differs only in case.
   WriteFile(dir_ / "src/a.txt", "small a");
