@@ -95,6 +95,7 @@ class Win32Window : public Window {
   }
   void Show() override {
     if (hwnd_ == nullptr) return;
+    PlaceCentred();
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
   }
@@ -112,6 +113,7 @@ class Win32Window : public Window {
     if (disable_owner) ::EnableWindow(owner, FALSE);
     modal_ = true;
     modal_result_ = 0;
+    PlaceCentred();
     ::ShowWindow(hwnd_, SW_SHOW);
     ::SetForegroundWindow(hwnd_);
     MSG msg;
@@ -220,7 +222,40 @@ class Win32Window : public Window {
       RebuildFonts();
     } else if (property == "Visible") {
       if (ToBool(value)) Show(); else Hide();
+    } else if (property == "Position") {
+      // Centred each time it is shown, at the size it has then.
+      centred_ = value == "poScreenCenter" || value == "poDesktopCenter";
+    } else if (property == "BorderStyle" && value == "bsDialog") {
+      // A dialog's frame: no icon, no resizing; the client area keeps its size.
+      RECT client;
+      ::GetClientRect(hwnd_, &client);
+      const LONG ex_style = ::GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_DLGMODALFRAME;
+      const LONG style = ::GetWindowLongW(hwnd_, GWL_STYLE) &
+                         ~(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+      ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ex_style);
+      ::SetWindowLongW(hwnd_, GWL_STYLE, style);
+      ::AdjustWindowRectEx(&client, static_cast<DWORD>(style), FALSE,
+                           static_cast<DWORD>(ex_style));
+      ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left,
+                     client.bottom - client.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
+  }
+
+  // Puts a centred form in the middle of the work area of the screen it is on.
+  void PlaceCentred() {
+    if (!centred_) return;
+    RECT r;
+    ::GetWindowRect(hwnd_, &r);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
+    const RECT& area = monitor.rcWork;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    ::SetWindowPos(hwnd_, nullptr, area.left + (area.right - area.left - width) / 2,
+                   area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   Control& ControlNamed(const std::string& name) {
@@ -304,6 +339,7 @@ class Win32Window : public Window {
   HWND hwnd_ = nullptr;
   bool modal_ = false;  // RunModal is waiting
   int modal_result_ = 0;
+  bool centred_ = false;  // placed in the middle of the work area when shown
   std::map<std::string, Control> controls_;
   EventHandler handler_;
   std::wstring font_name_ = L"SimSun";

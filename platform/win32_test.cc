@@ -1,7 +1,7 @@
 // What the Windows backend adds: wide paths for CP936 names, the attributes Windows keeps, a
 // replace that leaves no half-written file at any failing step, copies that never destroy,
 // links in listings, loading by bare name, and the shared memory manager found by name (the
-// tests' stand-in sits beside the test programs).
+// tests' stand-in sits beside the test programs), and the frame and place of a form.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,6 +21,7 @@
 #include "platform/path_rules.h"
 #include "platform/qv_platform.h"
 #include "platform/shared_memory.h"
+#include "platform/ui_backends.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::platform {
@@ -319,6 +320,39 @@ TEST(Win32SharedMemoryTest, BlocksComeFromTheManagerLoadedByName) {
   EXPECT_EQ(std::string(block, 16), "0123456789abcdef");
   SharedFree(block);
   SharedFree(nullptr);
+}
+
+// A form that asks for a dialog's frame and to be centred: no resizing frame, no icon, the client
+// area it was given, and its middle in the middle of the work area when it is shown.
+TEST(Win32FormTest, DialogFrameAndCentredPlace) {
+  const std::unique_ptr<ui::Service> service = ui::MakeGraphicalUi();
+  ASSERT_NE(service, nullptr);
+  const std::unique_ptr<ui::Window> form = service->NewWindow("TDlgTest");
+  form->Set("", "Caption", "centred dialog test");
+  const HWND hwnd = ::FindWindowW(L"QvComponentForm", L"centred dialog test");
+  if (hwnd == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  form->Set("", "ClientWidth", "249");
+  form->Set("", "ClientHeight", "118");
+  form->Set("", "BorderStyle", "bsDialog");
+  form->Set("", "Position", "poScreenCenter");
+  form->Show();
+  const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0);
+  EXPECT_NE(::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME, 0);
+  RECT client;
+  ASSERT_TRUE(::GetClientRect(hwnd, &client));
+  EXPECT_EQ(client.right - client.left, 249);
+  EXPECT_EQ(client.bottom - client.top, 118);
+  RECT frame;
+  ASSERT_TRUE(::GetWindowRect(hwnd, &frame));
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  EXPECT_NEAR((frame.left + frame.right) / 2.0,
+              (monitor.rcWork.left + monitor.rcWork.right) / 2.0, 1.0);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2.0,
+              (monitor.rcWork.top + monitor.rcWork.bottom) / 2.0, 1.0);
+  form->Hide();
 }
 
 }  // namespace
