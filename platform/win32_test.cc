@@ -7,8 +7,11 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -353,6 +356,62 @@ TEST(Win32FormTest, DialogFrameAndCentredPlace) {
   EXPECT_NEAR((frame.top + frame.bottom) / 2.0,
               (monitor.rcWork.top + monitor.rcWork.bottom) / 2.0, 1.0);
   form->Hide();
+}
+
+// The question form shown modally: the button pressed gives its modal result, the close box
+// none, and the check box's state comes back with the answer. Another thread plays the user,
+// as the window's messages would arrive.
+TEST(Win32FormTest, QuestionFormsAnswerWithTheButtonAndTheBox) {
+  const std::unique_ptr<ui::Service> service = ui::MakeGraphicalUi();
+  ASSERT_NE(service, nullptr);
+  struct Case {
+    const char* name;
+    bool tick;
+    const wchar_t* button;  // null: the close box
+    ui::Answer answer;
+  } cases[] = {
+      {"yes with the box ticked", true, L"Yes", ui::Answer::kYes},
+      {"no", false, L"No", ui::Answer::kNo},
+      {"the close box", true, nullptr, ui::Answer::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<ui::Window> form = service->NewWindow("TDlgTest");
+    form->Set("", "Caption", "question form test");
+    const HWND hwnd = ::FindWindowW(L"QvComponentForm", L"question form test");
+    if (hwnd == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+    form->Set("BitBtn1", "Caption", "Yes");
+    form->Set("BitBtn1", "ModalResult", "6");
+    form->Set("BitBtn2", "Caption", "No");
+    form->Set("BitBtn2", "ModalResult", "7");
+    form->Set("CheckBox1", "Caption", "Keep");
+    for (const char* control : {"BitBtn1", "BitBtn2", "CheckBox1"}) {
+      form->Set(control, "Visible", "1");
+    }
+    std::thread user([&] {
+      while (!::IsWindowVisible(hwnd)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (c.tick) {
+        const HWND box = ::FindWindowExW(hwnd, nullptr, L"BUTTON", L"Keep");
+        ::SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+      }
+      if (c.button == nullptr) {
+        ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      } else {
+        const HWND button = ::FindWindowExW(hwnd, nullptr, L"BUTTON", c.button);
+        ::PostMessageW(hwnd, WM_COMMAND,
+                       MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
+      }
+    });
+    ui::QuestionRequest request;
+    request.form = form.get();
+    request.check_box_control = "CheckBox1";
+    const ui::QuestionReply reply = service->AskQuestion(request);
+    user.join();
+    EXPECT_EQ(reply.answer, c.answer);
+    EXPECT_EQ(reply.checked, c.tick);
+    EXPECT_FALSE(::IsWindowVisible(hwnd));  // hidden again once answered
+  }
 }
 
 }  // namespace
