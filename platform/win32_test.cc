@@ -327,13 +327,24 @@ TEST(Win32SharedMemoryTest, BlocksComeFromTheManagerLoadedByName) {
 
 // A form that asks for a dialog's frame and to be centred: no resizing frame, no icon, the client
 // area it was given, and its middle in the middle of the work area when it is shown.
+// A form of the Windows backend and its window (null when no window can be made here).
+struct TestForm {
+  std::unique_ptr<ui::Window> form;
+  HWND hwnd;
+};
+TestForm NewTestForm(ui::Service& service) {
+  TestForm made{service.NewWindow("TDlgTest"), nullptr};
+  made.form->Set("", "Caption", "form under test");
+  made.hwnd = ::FindWindowW(L"QvComponentForm", L"form under test");
+  return made;
+}
+constexpr const char* kNoDisplay = "no window can be made here (no display)";
+
 TEST(Win32FormTest, DialogFrameAndCentredPlace) {
   const std::unique_ptr<ui::Service> service = ui::MakeGraphicalUi();
   ASSERT_NE(service, nullptr);
-  const std::unique_ptr<ui::Window> form = service->NewWindow("TDlgTest");
-  form->Set("", "Caption", "centred dialog test");
-  const HWND hwnd = ::FindWindowW(L"QvComponentForm", L"centred dialog test");
-  if (hwnd == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  const auto [form, hwnd] = NewTestForm(*service);
+  if (hwnd == nullptr) GTEST_SKIP() << kNoDisplay;
   form->Set("", "ClientWidth", "249");
   form->Set("", "ClientHeight", "118");
   form->Set("", "BorderStyle", "bsDialog");
@@ -376,10 +387,8 @@ TEST(Win32FormTest, QuestionFormsAnswerWithTheButtonAndTheBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<ui::Window> form = service->NewWindow("TDlgTest");
-    form->Set("", "Caption", "question form test");
-    const HWND hwnd = ::FindWindowW(L"QvComponentForm", L"question form test");
-    if (hwnd == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+    const auto [form, hwnd] = NewTestForm(*service);
+    if (hwnd == nullptr) GTEST_SKIP() << kNoDisplay;
     form->Set("BitBtn1", "Caption", "Yes");
     form->Set("BitBtn1", "ModalResult", "6");
     form->Set("BitBtn2", "Caption", "No");
