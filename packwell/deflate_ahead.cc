@@ -46,7 +46,9 @@ class DeflateAhead::Compressor {
     size_t compressed =
         libdeflate_deflate_compress(compressor_, input_.get(), length, output.get(), bound);
     if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
-    if (slot.offset >= 0 && !slot.last) compressed = MakeContinuation(output.get(), compressed, length);
+    if (slot.offset >= 0 && !slot.last) {
+      compressed = MakeContinuation(output.get(), compressed, length);
+    }
     result.size = static_cast<int64_t>(length);
     result.crc = libdeflate_crc32(0, input_.get(), length);
     result.compressed_size = static_cast<int64_t>(compressed);

@@ -57,10 +57,14 @@ class LargeEntry {
   bool CutAhead();
   // Where the first piece in cut_ ends, when the bytes read so far show it.
   std::optional<size_t> FindPieceEnd();
+  // Hands the first `length` bytes of cut_ to the crew as a piece (made a complete stream
+  // unless it is the `last`).
   void Submit(size_t length, bool last);
-  // Reads through libzip from the start, checking the bytes handed out already.
-  size_t ReadInOrder(char* buffer, size_t size);
+  // Opens the entry again to be inflated in order by libzip, and reads past the bytes handed
+  // out already, checking that they are the entry's.
   void StartInOrder();
+  // The next bytes of the in-order reading.
+  size_t ReadInOrder(char* buffer, size_t size);
   ZipError Failure(const std::string& what) const;
   std::string Name() const;
 
