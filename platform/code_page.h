@@ -38,10 +38,13 @@ std::string Utf16ToAnsiLossy(std::u16string_view utf16);
 // the text is not UTF-8.
 std::string Utf8ToAnsiLossy(std::string_view utf8);
 
-// AnsiToUtf8 and Utf8ToAnsiLossy into a string the caller keeps, reusing its storage: for a
-// long run of short texts. Throw as those do.
+// AnsiToUtf8 into a string the caller keeps, reusing its storage: for a long run of short
+// texts. Throws as AnsiToUtf8 does.
 void AnsiToUtf8(std::string_view ansi, std::string* utf8);
-void Utf8ToAnsiLossy(std::string_view utf8, std::string* ansi);
+
+// What the ANSI form of UTF-8 text reads back as: AnsiToUtf8(Utf8ToAnsiLossy(utf8)), into a
+// string the caller keeps, without the ANSI text in between. Throws like Utf8ToAnsiLossy.
+void Utf8ThroughAnsi(std::string_view utf8, std::string* out);
 
 // True when Utf8ToUtf16 accepts the text.
 bool IsUtf8(std::string_view text);

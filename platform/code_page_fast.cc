@@ -325,6 +325,41 @@ size_t AsciiPrefix(std::string_view text) {
   return i;
 }
 
+// Where a conversion puts its bytes, with room for three per input byte: short texts, nearly
+// all of them, are put together on the stack and copied out once at their size; longer ones
+// straight into the result. The input's ASCII start is taken over first.
+class Output {
+ public:
+  Output(std::string_view in, size_t ascii, std::string* out)
+      : out_(out), on_stack_(in.size() <= sizeof stack_ / 3) {
+    if (!on_stack_) out->resize(in.size() * 3);
+    begin_ = on_stack_ ? stack_ : out->data();
+    std::memcpy(begin_, in.data(), ascii);
+    put = begin_ + ascii;
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Makes the result the bytes put.
+  void Finish() {
+    const auto size = static_cast<size_t>(put - begin_);
+    if (on_stack_) {
+      out_->clear();  // keeps the storage, which append fills without more ado than assign's
+      out_->append(begin_, size);
+    } else {
+      out_->resize(size);
+    }
+  }
+
+  char* put;
+
+ private:
+  std::string* out_;
+  bool on_stack_;
+  char stack_[512];
+  char* begin_;
+};
+
 template <TextEncoding kFrom, TextEncoding kTo>
 bool Transcode(std::string_view text, std::string* out) {
   AnsiTables* tables = kFrom == TextEncoding::kAnsi || kTo == TextEncoding::kAnsi
@@ -343,16 +378,10 @@ bool Transcode(std::string_view text, std::string* out) {
     }
   }
   // No character grows to more than three times its bytes (a single CP936 byte may stand for
-  // a character of three UTF-8 bytes). Short texts, nearly all of them, are put together on
-  // the stack and copied out once at their size.
-  char stack[512];
-  const bool on_stack = text.size() <= sizeof stack / 3;
-  if (!on_stack) out->resize(text.size() * 3);
-  char* const begin = on_stack ? stack : out->data();
-  char* put = begin;
+  // a character of three UTF-8 bytes).
+  Output output(text, ascii, out);
+  char*& put = output.put;
   Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-  std::memcpy(put, text.data(), ascii);
-  put += ascii;
   in.at = ascii;
   const bool ascii_same = tables != nullptr && tables->ascii_is_ascii();
   while (!in.done()) {
@@ -415,16 +444,66 @@ bool Transcode(std::string_view text, std::string* out) {
       if (!PutAnsi(*tables, static_cast<uint32_t>(ch), put)) return false;
     }
   }
-  if (on_stack) {
-    out->clear();  // keeps the storage, which append fills without more ado than assign's
-    out->append(begin, static_cast<size_t>(put - begin));
-  } else {
-    out->resize(static_cast<size_t>(put - begin));
-  }
+  output.Finish();
   return true;
 }
 
 }  // namespace
+
+bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out) {
+  AnsiTables& tables = AnsiTables::Get();
+  out->clear();
+  if (!tables.ascii_is_ascii()) return false;
+  const size_t ascii = AsciiPrefix(utf8);
+  if (ascii == utf8.size()) {
+    out->assign(utf8);
+    return true;
+  }
+  // A character reads back as itself, or as the one character its code stands for, which has
+  // at most three UTF-8 bytes: never more than three per input byte.
+  Output output(utf8, ascii, out);
+  char*& put = output.put;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data()) + ascii;
+  const uint8_t* const end = reinterpret_cast<const uint8_t*>(utf8.data()) + utf8.size();
+  while (p < end) {
+    const uint8_t b0 = *p;
+    if (b0 < 0x80) {
+      *put++ = static_cast<char>(b0);
+      ++p;
+      continue;
+    }
+    int32_t ch;
+    size_t length;
+    // U+1000 to U+CFFF (where Chinese text lies) the short way, the rest as NextUtf8 reads it.
+    if (static_cast<uint8_t>(b0 - 0xE1) <= 0xEC - 0xE1 && end - p >= 3 &&
+        ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40) {
+      ch = (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+      length = 3;
+    } else {
+      Input in{p, static_cast<size_t>(end - p)};
+      ch = NextUtf8(in);
+      if (ch < 0 || ch >= 0x10000 || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
+      length = in.at;
+    }
+    const int32_t code = tables.Code(static_cast<char16_t>(ch));
+    if (code == kRefused) return false;
+    const int32_t back = code >> 16 == 2
+                             ? tables.Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
+                             : tables.Single(static_cast<uint8_t>(code));
+    if (back == ch && length == 3) {
+      put[0] = static_cast<char>(p[0]);
+      put[1] = static_cast<char>(p[1]);
+      put[2] = static_cast<char>(p[2]);
+      put += 3;
+    } else {
+      if (back < 0) return false;
+      PutUtf8(static_cast<uint32_t>(back), put);
+    }
+    p += length;
+  }
+  output.Finish();
+  return true;
+}
 
 bool IsWellFormedUtf8(std::string_view text) {
   Input in{reinterpret_cast<const uint8_t*>(text.data()), text.size()};

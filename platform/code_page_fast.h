@@ -27,6 +27,11 @@ const char* ConverterName(TextEncoding encoding);
 bool ConvertWellFormed(TextEncoding from, TextEncoding to, std::string_view in,
                        std::string* out);
 
+// The UTF-8 text that the CP936 form of well-formed UTF-8 text reads back as, into `out`
+// (replacing its contents): true, or false (leaving `out` empty) when any character needs the
+// converter, as in ConvertWellFormed.
+bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out);
+
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or characters above
 // U+10FFFF), which the converter always accepts.
 bool IsWellFormedUtf8(std::string_view text);

@@ -254,9 +254,10 @@ void AnsiToUtf8(std::string_view ansi, std::string* utf8) {
   if (!ConvertWellFormed(kAnsi, kUtf8, ansi, utf8)) *utf8 = AnsiToUtf8(ansi);
 }
 
-void Utf8ToAnsiLossy(std::string_view utf8, std::string* ansi) {
-  if (!ConvertWellFormed(kUtf8, kAnsi, utf8, ansi)) *ansi = Utf8ToAnsiLossy(utf8);
+void Utf8ThroughAnsi(std::string_view utf8, std::string* out) {
+  if (!Utf8ThroughAnsiWellFormed(utf8, out)) *out = AnsiToUtf8(Utf8ToAnsiLossy(utf8));
 }
+
 
 bool IsUtf8(std::string_view text) {
   if (IsWellFormedUtf8(text)) return true;

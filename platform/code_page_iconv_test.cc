@@ -228,5 +228,26 @@ TEST(CodePageTest, Utf8ToAnsiLossyMatchesTheWayThroughUtf16) {
   }
 }
 
+// The forms into a kept string give what the plain forms give, and UTF-8 through ANSI is
+// exactly the way through the ANSI text, for every character alone and amid other text; the
+// kept string is reused from one text to the next, as a run of rows reuses it.
+TEST(CodePageTest, FormsIntoAKeptStringMatchThePlainForms) {
+  std::string kept(300, 'x');
+  for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 4093) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (const std::string& text : {Utf8Of(c), kSongtiUtf8 + "a" + Utf8Of(c) + "b"}) {
+      const std::string ansi = Utf8ToAnsiLossy(text);
+      Utf8ThroughAnsi(text, &kept);
+      ASSERT_EQ(kept, AnsiToUtf8(ansi)) << Hex(text);
+      AnsiToUtf8(ansi, &kept);
+      ASSERT_EQ(kept, AnsiToUtf8(ansi)) << Hex(text);
+    }
+  }
+  const std::string long_text(400, 'a');
+  Utf8ThroughAnsi(long_text + kSongtiUtf8, &kept);
+  EXPECT_EQ(kept, long_text + kSongtiUtf8);
+  EXPECT_THROW(Utf8ThroughAnsi("a\xFF", &kept), CodePageError);
+}
+
 }  // namespace
 }  // namespace qv::platform

@@ -193,7 +193,9 @@ std::string Utf16ToAnsiLossy(std::u16string_view utf16) {
 std::string Utf8ToAnsiLossy(std::string_view utf8) { return Utf16ToAnsiLossy(Utf8ToUtf16(utf8)); }
 
 void AnsiToUtf8(std::string_view ansi, std::string* utf8) { *utf8 = AnsiToUtf8(ansi); }
-void Utf8ToAnsiLossy(std::string_view utf8, std::string* ansi) { *ansi = Utf8ToAnsiLossy(utf8); }
+void Utf8ThroughAnsi(std::string_view utf8, std::string* out) {
+  *out = AnsiToUtf8(Utf8ToAnsiLossy(utf8));
+}
 
 bool IsUtf8(std::string_view text) {
   try {

@@ -19,8 +19,8 @@ const std::string& QuotaOnlyStatement() {
   return statement;
 }
 
-std::string& Given(std::optional<std::string>& column) {
-  if (!column) column.emplace();
+tablinkd::Variant& Given(std::optional<tablinkd::Variant>& column) {
+  if (!column) column.emplace().AssignUtf8("");
   return *column;
 }
 
@@ -63,8 +63,8 @@ void InsertStatement(const ExchangeRow& row, Statement* insert) {
     }
     return all;
   }();
-  const std::optional<std::string>* values[] = {&row.bh, &row.mc, &row.hs, nullptr,
-                                                &row.dw, &row.nr, &row.tz, &row.xz};
+  const std::optional<tablinkd::Variant>* values[] = {&row.bh, &row.mc, &row.hs, nullptr,
+                                                      &row.dw, &row.nr, &row.tz, &row.xz};
   std::vector<tablinkd::Variant>& params = insert->params;
   size_t count = 0;
   unsigned given = 0;
@@ -74,7 +74,7 @@ void InsertStatement(const ExchangeRow& row, Statement* insert) {
     if (i == kQuantity) {
       params[count] = tablinkd::Variant::Double(row.sl);
     } else {
-      params[count].AssignAnsi(**values[i]);
+      params[count] = **values[i];
     }
     ++count;
     given |= 1u << i;

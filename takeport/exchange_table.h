@@ -31,16 +31,16 @@ std::string BillKind();
 std::string QuotaKind();
 
 // One row of the exchange table; a column left without a value is not named by the insert
-// and stays null.
+// and stays null. The texts are string variants, as they are bound.
 struct ExchangeRow {
-  std::optional<std::string> bh, mc, hs;  // ANSI
+  std::optional<tablinkd::Variant> bh, mc, hs;
   double sl = 0;
-  std::optional<std::string> dw, nr, tz, xz;
+  std::optional<tablinkd::Variant> dw, nr, tz, xz;
 };
 
 // A column given a value: its text, empty when newly given. A row refilled for the next row
 // keeps the storage of its texts.
-std::string& Given(std::optional<std::string>& column);
+tablinkd::Variant& Given(std::optional<tablinkd::Variant>& column);
 
 // A statement: its text (fixed for the run) and the values bound to its markers.
 struct Statement {
@@ -49,7 +49,7 @@ struct Statement {
 };
 // Fills `insert` with the insert of a row: statement text with a marker per given column, and
 // its values. Refilled for row after row of the same columns, it keeps the storage of its
-// values. Throws CException for a text that is not valid ANSI.
+// values.
 void InsertStatement(const ExchangeRow& row, Statement* insert);
 
 }  // namespace qv::takeport

@@ -1,6 +1,7 @@
 // The Jet export route.
 #include "takeport/jet_route.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -72,21 +73,21 @@ struct RowBuffer {
 // Writes the quota rows of one bill; false when its query failed or a value could not be
 // read (shown).
 bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
-                     const std::string& bill_code, RowBuffer& buffer) {
+                     const Variant& bill_code, RowBuffer& buffer) {
   CAdoRecordset quotas;
   try {
-    const Variant code[] = {Variant::FromAnsi(bill_code)};
-    quotas = connection.Execute(kQuotaQuery, code, nullptr, CAdoConnection::kCmdText);
+    quotas = connection.Execute(kQuotaQuery, std::span<const Variant>(&bill_code, 1), nullptr,
+                                CAdoConnection::kCmdText);
     RowReader quota(quotas);
     ExchangeRow& row = buffer.row;
     while (!quotas.GetEof()) {
-      VariantToText(quota.Value(fields.number), &Given(row.bh));
-      VariantToText(quota.Value(fields.name), &Given(row.mc));
-      VariantToText(quota.Value(fields.content), &Given(row.hs));
-      VariantToText(quota.Value(fields.unit), &Given(row.dw));
+      StoredText(quota.Value(fields.number), &Given(row.bh));
+      StoredText(quota.Value(fields.name), &Given(row.mc));
+      StoredText(quota.Value(fields.content), &Given(row.hs));
+      StoredText(quota.Value(fields.unit), &Given(row.dw));
       row.sl = RoundedToSixDecimals(VariantToNumber(quota.Value(fields.quantity)));
-      VariantToText(quota.Value(fields.work), &Given(row.nr));
-      if (!row.xz) row.xz = QuotaKind();
+      StoredText(quota.Value(fields.work), &Given(row.nr));
+      if (!row.xz) row.xz = Variant::FromAnsi(QuotaKind());
       InsertStatement(row, &buffer.insert);
       ExecuteReported(connection, buffer.insert);
       quotas.MoveNext();
@@ -108,12 +109,12 @@ bool ExportBills(CAdoConnection& connection) {
     RowBuffer bill_buffer, quota_buffer;
     ExchangeRow& row = bill_buffer.row;
     while (!bills.GetEof()) {
-      VariantToText(bill.Value(fields.bill_code), &Given(row.bh));
-      VariantToText(bill.Value(fields.bill_name), &Given(row.mc));
-      VariantToText(bill.Value(fields.bill_unit), &Given(row.dw));
+      StoredText(bill.Value(fields.bill_code), &Given(row.bh));
+      StoredText(bill.Value(fields.bill_name), &Given(row.mc));
+      StoredText(bill.Value(fields.bill_unit), &Given(row.dw));
       row.sl = RoundedToSixDecimals(VariantToNumber(bill.Value(fields.bill_quantity)));
-      VariantToText(bill.Value(fields.bill_features), &Given(row.tz));
-      if (!row.xz) row.xz = BillKind();
+      StoredText(bill.Value(fields.bill_features), &Given(row.tz));
+      if (!row.xz) row.xz = Variant::FromAnsi(BillKind());
       InsertStatement(row, &bill_buffer.insert);
       ExecuteReported(connection, bill_buffer.insert);
       if (!ExportQuotaRows(connection, fields, *row.bh, quota_buffer)) return false;

@@ -203,6 +203,22 @@ TEST_P(BothRoutesTest, QuotesAndPercentKeepThePositionOfValues) {
   EXPECT_EQ(rows[1][2], "20.0");
 }
 
+// Texts pass through ANSI: a character without an ANSI form is stored as '?' (one per UTF-16
+// unit), a user-defined character keeps its form, and a bill's quota items are looked up by
+// the code as it reads back from ANSI.
+TEST_P(BothRoutesTest, TextsAreStoredAsTheirAnsiFormReadsBack) {
+  Database(std::string(kSmallSource) + R"(
+    INSERT INTO billCollect_Cost VALUES ('K😀', '钢筋ก', char(57344), 1, 'a');
+    INSERT INTO BillRationCollcet_Cost VALUES ('K😀', 'lost', 'n', 'h', '', 'm', 1, 'w');
+    INSERT INTO BillRationCollcet_Cost VALUES ('K??', 'Q', 'n', '人工', '', 'm', 1, 'x😀y');)");
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT bh, mc, dw FROM QVEXPRT ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"K??", "钢筋?", "\xEE\x80\x80"},
+                                                   {"Q", "n", "m"}}));
+  EXPECT_EQ(QueryRows(path_, "SELECT hs, nr FROM QVEXPRT WHERE bh = 'Q'"),
+            (std::vector<std::vector<std::string>>{{"人工", "x??y"}}));
+}
+
 TEST_P(BothRoutesTest, DateValueInTextColumnIsWrittenAsItsDay) {
   Database(R"(
     CREATE TABLE ProjectInfo (ProjInfoCode varchar(20), ProjInfoVal varchar(50));

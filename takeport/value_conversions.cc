@@ -34,11 +34,11 @@ std::string VariantToText(const Variant& value) {
   }
 }
 
-void VariantToText(const Variant& value, std::string* text) {
+void StoredText(const Variant& value, Variant* stored) {
   if (value.vt() == tablinkd::kVtBstr) {
-    value.AnsiLossy(text);
+    stored->AssignAnsiForm(value);
   } else {
-    *text = VariantToText(value);
+    stored->AssignAnsi(VariantToText(value));
   }
 }
 

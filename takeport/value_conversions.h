@@ -12,8 +12,10 @@ namespace qv::takeport {
 // "%Y-%m-%d"; a string converted to ANSI; anything else through the standard coercion.
 // Throws CException for a value that has no text form.
 std::string VariantToText(const tablinkd::Variant& value);
-// The same into a string the caller keeps, reusing its storage.
-void VariantToText(const tablinkd::Variant& value, std::string* text);
+// The text a column stores for a field value: VariantToText's ANSI text as a string variant,
+// made into `stored`, whose storage is reused. A string's text that reads back unchanged from
+// ANSI is taken as it is. Throws CException as VariantToText does.
+void StoredText(const tablinkd::Variant& value, tablinkd::Variant* stored);
 
 // A field value as a number: 0 for empty and null, -1 for an error value, -1/0 for a boolean,
 // the leading decimal number of a string's text, the value itself for numbers, the standard

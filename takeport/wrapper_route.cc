@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,14 @@ using tablinkd::Variant;
 constexpr char kSeparator = '%';
 constexpr char kPlaceholder[] = "#";
 
-// A record field: the text, or the placeholder for an empty one. Fields are named by their
-// ANSI text as it is (the names here are fixed ASCII); `field` keeps its storage from row to
-// row.
-void TextField(const CERecordset& rows, const char* name, std::string* field) {
-  VariantToText(rows.GetFieldValue(std::string_view(name)), field);
+// A record field: the text as the column stores it (held in UTF-8, where "%" and "#" are the
+// same bytes as in ANSI), or the placeholder for an empty one. Fields are named by their ANSI
+// text as it is (the names here are fixed ASCII); `stored` and `field` keep their storage from
+// row to row.
+void TextField(const CERecordset& rows, const char* name, Variant* stored, std::string* field) {
+  StoredText(rows.GetFieldValue(std::string_view(name)), stored);
+  std::string converted;  // not needed: a string made from 8-bit text keeps its UTF-8 form
+  field->assign(stored->Utf8(&converted));
   if (field->empty()) *field = kPlaceholder;
 }
 
@@ -52,8 +56,8 @@ std::string Join(std::initializer_list<std::string_view> fields) {
 }
 
 // A field as it is written: the placeholder becomes empty text.
-void Take(std::string_view field, std::optional<std::string>& column) {
-  Given(column).assign(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field);
+void Take(std::string_view field, std::optional<Variant>& column) {
+  Given(column).AssignUtf8(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field);
 }
 
 double TakenQuantity(std::string_view field) {
@@ -92,13 +96,14 @@ std::vector<std::string> ReadBillRecords(CEConnection& connection, CERecordset& 
   std::vector<std::string> records;
   OpenInScope(connection, rows, kBillQuery);
   std::string code, name, unit, quantity, features;
+  Variant stored;
   for (; !rows.GetEof(); rows.MoveNext()) {
     // Read in this order: code, name, unit, quantity, features.
-    TextField(rows, "XMBM", &code);
-    TextField(rows, "XMMC", &name);
-    TextField(rows, "dw", &unit);
+    TextField(rows, "XMBM", &stored, &code);
+    TextField(rows, "XMMC", &stored, &name);
+    TextField(rows, "dw", &stored, &unit);
     QuantityField(rows, "gcl", &quantity);
-    TextField(rows, "xmtz", &features);
+    TextField(rows, "xmtz", &stored, &features);
     records.push_back(Join({code, name, quantity, unit, features}));
   }
   rows.SafeClose();
@@ -106,19 +111,19 @@ std::vector<std::string> ReadBillRecords(CEConnection& connection, CERecordset& 
 }
 
 // The quota records of one bill. Throws CException.
-std::vector<std::string> ReadQuotaRecords(CEConnection& connection, const std::string& code) {
+std::vector<std::string> ReadQuotaRecords(CEConnection& connection, const Variant& code) {
   CERecordset rows(true, true);
-  const Variant params[] = {Variant::FromAnsi(code)};
-  OpenInScope(connection, rows, kQuotaQuery, params);
+  OpenInScope(connection, rows, kQuotaQuery, std::span<const Variant>(&code, 1));
   std::vector<std::string> records;
   std::string number, name, content, unit, quantity, work;
+  Variant stored;
   for (; !rows.GetEof(); rows.MoveNext()) {
-    TextField(rows, "DEBH", &number);
-    TextField(rows, "xmmc", &name);
-    TextField(rows, "DEHS", &content);
-    TextField(rows, "dw", &unit);
+    TextField(rows, "DEBH", &stored, &number);
+    TextField(rows, "xmmc", &stored, &name);
+    TextField(rows, "DEHS", &stored, &content);
+    TextField(rows, "dw", &stored, &unit);
     QuantityField(rows, "gcl", &quantity);
-    TextField(rows, "gcnr", &work);
+    TextField(rows, "gcnr", &stored, &work);
     records.push_back(Join({number, name, content, quantity, unit, work}));
   }
   rows.SafeClose();
@@ -138,8 +143,8 @@ void WriteQuotaRecords(CEConnection& connection, const std::vector<std::string>&
     row.sl = RoundedToSixDecimals(TakenQuantity(f[3]));
     Take(f[4], row.dw);
     Take(f[5], row.nr);
-    Given(row.tz).clear();
-    if (!row.xz) row.xz = QuotaKind();
+    Given(row.tz).AssignUtf8("");
+    if (!row.xz) row.xz = Variant::FromAnsi(QuotaKind());
     InsertStatement(row, &buffer.insert);
     ExecuteReported(connection, buffer.insert);
   }
@@ -165,9 +170,9 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
     row.sl = RoundedToSixDecimals(TakenQuantity(f[2]));
     Take(f[3], row.dw);
     Take(f[4], row.tz);
-    Given(row.hs).clear();
-    Given(row.nr).clear();
-    if (!row.xz) row.xz = BillKind();
+    Given(row.hs).AssignUtf8("");
+    Given(row.nr).AssignUtf8("");
+    if (!row.xz) row.xz = Variant::FromAnsi(BillKind());
     InsertStatement(row, &bill_buffer.insert);
     ExecuteReported(connection, bill_buffer.insert);
     std::vector<std::string> quotas;

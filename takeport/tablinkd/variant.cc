@@ -163,13 +163,34 @@ void Variant::AssignAnsi(std::string_view ansi) {
 }
 
 Variant Variant::FromUtf8(std::string_view utf8) {
-  if (!platform::IsUtf8(utf8)) platform::Utf8ToUtf16(utf8);  // throws the converter's error
   Variant v;
-  v.vt_ = kVtBstr;
-  v.utf8_ = utf8;
-  v.has_utf8_ = true;
-  v.has_text_ = false;
+  v.AssignUtf8(utf8);
   return v;
+}
+
+void Variant::AssignUtf8(std::string_view utf8) {
+  if (!platform::IsUtf8(utf8)) platform::Utf8ToUtf16(utf8);  // throws the converter's error
+  vt_ = kVtBstr;
+  utf8_ = utf8;
+  has_utf8_ = true;
+  has_text_ = false;
+}
+
+void Variant::AssignAnsiForm(const Variant& text) {
+  if (&text == this) {
+    const Variant copy = text;
+    AssignAnsiForm(copy);
+    return;
+  }
+  if (!text.has_utf8_) {
+    AssignAnsi(text.AnsiLossy());
+    return;
+  }
+  // The text was checked when it was made, so this cannot fail.
+  platform::Utf8ThroughAnsi(text.utf8_, &utf8_);
+  vt_ = kVtBstr;
+  has_utf8_ = true;
+  has_text_ = false;
 }
 
 const std::u16string& Variant::text() const {
@@ -188,14 +209,6 @@ std::string_view Variant::Utf8(std::string* storage) const {
 
 std::string Variant::AnsiLossy() const {
   return has_utf8_ ? platform::Utf8ToAnsiLossy(utf8_) : platform::Utf16ToAnsiLossy(text_);
-}
-
-void Variant::AnsiLossy(std::string* ansi) const {
-  if (has_utf8_) {
-    platform::Utf8ToAnsiLossy(utf8_, ansi);
-  } else {
-    *ansi = platform::Utf16ToAnsiLossy(text_);
-  }
 }
 
 Variant Variant::Bytes(std::string bytes) {

@@ -64,6 +64,10 @@ class Variant {
   // Makes this value a string variant of ANSI text, as FromAnsi does, keeping its storage for
   // the text: for values refilled row after row. Throws CException as FromAnsi does.
   void AssignAnsi(std::string_view ansi);
+  // The same for the ANSI text of a string variant as it reads back (AssignAnsi of its
+  // AnsiLossy), and for UTF-8 text (as FromUtf8 makes it, throwing as FromUtf8 does).
+  void AssignAnsiForm(const Variant& text);
+  void AssignUtf8(std::string_view utf8);
 
   uint16_t vt() const { return vt_; }
   int64_t integer() const { return integer_; }        // signed tags, bool (-1/0), currency, error
@@ -75,7 +79,6 @@ class Variant {
   std::string_view Utf8(std::string* storage) const;
   // The string as ANSI, each UTF-16 unit without an ANSI form as '?'.
   std::string AnsiLossy() const;
-  void AnsiLossy(std::string* ansi) const;  // into a string the caller keeps
   const std::string& bytes() const { return bytes_; }
 
   // The platform's standard coercions (to a string, to a double). Throw CException with a
