@@ -53,6 +53,23 @@ TEST(VariantToTextTest, EveryKindOfValue) {
   }
 }
 
+// The text a column stores is VariantToText's ANSI text read back, whichever form a string
+// is kept in, characters without an ANSI form included; the kept value is refilled each time.
+TEST(VariantToTextTest, StoredTextIsTheAnsiTextReadBack) {
+  const Variant values[] = {
+      Variant(), Variant::Null(), Variant::Date(CivilToDate(2014, 3, 5)), Variant::Double(1.5),
+      Variant::String(u"矩形柱 5%"), Variant::String(std::u16string(u"a") + char16_t(0xD800)),
+      Variant::FromUtf8("钢筋ก \xF0\x9F\x98\x80 \xEE\x80\x80"), Variant::FromUtf8(""),
+      Variant::FromAnsi(platform::Ansi("工作内容:挖土"))};
+  Variant stored = Variant::FromUtf8(std::string(300, 'x'));
+  for (const Variant& value : values) {
+    StoredText(value, &stored);
+    std::string converted;
+    EXPECT_EQ(stored.vt(), tablinkd::kVtBstr);
+    EXPECT_EQ(stored.Utf8(&converted), platform::AnsiToUtf8(VariantToText(value)));
+  }
+}
+
 TEST(VariantToTextTest, ValuesWithoutTextFormFail) {
   EXPECT_THROW(VariantToText(Variant::Bytes("\x01\x02")), tablinkd::CException);
   EXPECT_THROW(VariantToText(Variant::Date(1e9)), tablinkd::CException);
