@@ -40,7 +40,8 @@ class DeflateAhead::Compressor {
     size_t length = 0;
     if (!Read(slot, length, result)) return;
     // Room for the data and the empty stored block that ends a continuation. The buffer is
-    // kept as it is: the part past the data is never touched, so it takes no memory.
+    // handed over as it is instead of being copied into one of the exact size; the part past
+    // the data is never written.
     const size_t bound = libdeflate_deflate_compress_bound(compressor_, length) + kSyncMarker;
     std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
     size_t compressed =
