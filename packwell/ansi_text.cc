@@ -1,6 +1,5 @@
 #include "packwell/ansi_text.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/files.h"
@@ -50,11 +49,7 @@ std::string FoldCase(std::string_view text) {
 }
 
 std::string FoldPath(std::string_view path) {
-  std::string out = FoldCase(path);
-  // '/' is never the second byte of a double-byte character.
-  const char separator = platform::PathSeparator();
-  if (separator != '/') std::replace(out.begin(), out.end(), '/', separator);
-  return out;
+  return FoldCase(platform::WithNativeSeparators(path));
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -13,9 +13,8 @@ inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 // `text` with its ASCII letters lowered; double-byte characters are kept as they are.
 std::string FoldCase(std::string_view text);
-// A path folded for comparing: FoldCase, and where the system takes '/' as a separator beside
-// its own (Windows), every '/' written as the system's separator, so that two spellings of
-// one path compare equal.
+// A path folded for comparing: FoldCase, with the separators written as the system's own
+// (platform::WithNativeSeparators), so that two spellings of one path compare equal.
 std::string FoldPath(std::string_view path);
 // Equality without regard to the case of ASCII letters.
 bool EqualNoCase(std::string_view a, std::string_view b);

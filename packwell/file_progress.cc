@@ -293,9 +293,9 @@ void Tmain::RunPack(const std::string& archive, std::vector<std::string> pattern
     ~Reset() { *flag = false; }
   } reset{&packing_};
   try {
-    const RunEnd end =
-        PackArchive(PackJob{archive, std::move(patterns), subfolders, replace_existing, !ScratchArchive},
-                    *this);
+    const PackJob job{archive, std::move(patterns), subfolders, replace_existing,
+                      !ScratchArchive};
+    const RunEnd end = PackArchive(job, *this);
     // A pack stopped by closing its window wrote nothing, and the caller must not take the
     // archive for a finished one.
     if (end == RunEnd::kCancelled && cancel_requested_) throw ZipError("pack stopped");

@@ -29,7 +29,9 @@ TEST(WorkFolderOfTest, CutsAtTheLastTempFolderAndKeepsTheSpelling) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WorkFolderOf(testing::Native(c.source)), testing::Native(c.work)) << c.source;
+    EXPECT_EQ(WorkFolderOf(platform::WithNativeSeparators(c.source)),
+              platform::WithNativeSeparators(c.work))
+        << c.source;
   }
 }
 

@@ -67,12 +67,9 @@ int64_t LocalMoment(int year, int month, int day, int hour, int minute, int seco
 
 std::string ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }
 
-std::string Native(std::string path) {
-  std::replace(path.begin(), path.end(), '/', platform::PathSeparator());
-  return path;
+bool SamePath(const std::string& a, const std::string& b) {
+  return platform::WithNativeSeparators(a) == platform::WithNativeSeparators(b);
 }
-
-bool SamePath(const std::string& a, const std::string& b) { return Native(a) == Native(b); }
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> out;

@@ -29,9 +29,8 @@ std::string TextLines(size_t size);
 // The moment a local date and time names, in the zone the process runs in (summer time as
 // the zone has it then).
 int64_t LocalMoment(int year, int month, int day, int hour, int minute, int second);
-// `path` with '/' written as the system's separator, and whether two paths name the same
-// place but for how their separators are written ('/' and the system's own on Windows).
-std::string Native(std::string path);
+// Whether two paths name the same place but for how their separators are written ('/' and
+// the system's own on Windows).
 bool SamePath(const std::string& a, const std::string& b);
 // Every file below `folder` as its relative path ('/'), sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);

@@ -223,8 +223,8 @@ TEST_F(UnpackTest, ListOnlyCollectsNamesAndWritesNothing) {
   window.ListedEntries.emplace();
   ASSERT_EQ(window.Unpack(archive_, dir_ / "t", true, nullptr), 0);
   EXPECT_EQ(window.ListedEntries->items(),
-            (std::vector<std::string>{"a.txt", testing::Native("sub/b.txt"),
-                                      testing::Native("sub/deep/c.TXT")}));
+            (std::vector<std::string>{"a.txt", platform::WithNativeSeparators("sub/b.txt"),
+                                      platform::WithNativeSeparators("sub/deep/c.TXT")}));
   EXPECT_TRUE(FilesBelow(dir_ / "t").empty());
 }
 
@@ -410,7 +410,7 @@ TEST_F(ZipRunsTest, AFileGoneAtTheWriteIsNamedAndFailsTheRun) {
   EXPECT_EQ(window.PackFolder(dir_ / "out.zip", dir_ / "src", true), 1);
   // The path as the walk spells it: the folder as given, then the system's separators.
   const std::string notice = "message|Packwell|" + platform::Ansi("没有找到临时文件") +
-                             dir_ / testing::Native("src/b.txt") +
+                             dir_ / platform::WithNativeSeparators("src/b.txt") +
                              platform::Ansi(",，保存文件失败。") + "|ok|1";
   EXPECT_TRUE(Recorded(notice));
   EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")), std::vector<std::string>{"old.txt"});

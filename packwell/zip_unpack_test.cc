@@ -247,7 +247,9 @@ TEST(UnpackArchiveTest, LargeEntriesOfEveryShapeComeOutRight) {
   // Noise with the bytes that end a piece all through it: stored blocks hold them, so the cuts
   // there are not where pieces end.
   std::string marked = testing::NoiseBytes(5 << 20, 3);
-  for (size_t at = 1000; at + 4 < marked.size(); at += 40000) marked.replace(at, 4, "\0\0\xff\xff", 4);
+  for (size_t at = 1000; at + 4 < marked.size(); at += 40000) {
+    marked.replace(at, 4, "\0\0\xff\xff", 4);
+  }
   WriteFile(dir / "text", text);
   WriteFile(dir / "marked", marked);
   std::string damaged = DeflatedInPieces(dir / "text", text);

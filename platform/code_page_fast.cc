@@ -417,8 +417,8 @@ bool Transcode(std::string_view text, std::string* out) {
         const uint8_t b1 = in.p[in.at + 1];
         const uint8_t b2 = in.p[in.at + 2];
         if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {
-          const int32_t code =
-              tables->Code(static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
+          const int32_t code = tables->Code(
+              static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
           if (code == kRefused) return false;
           if (code >> 16 == 2) *put++ = static_cast<char>(code >> 8 & 0xFF);
           *put++ = static_cast<char>(code & 0xFF);
@@ -487,9 +487,10 @@ bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out) {
     }
     const int32_t code = tables.Code(static_cast<char16_t>(ch));
     if (code == kRefused) return false;
-    const int32_t back = code >> 16 == 2
-                             ? tables.Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
-                             : tables.Single(static_cast<uint8_t>(code));
+    const int32_t back =
+        code >> 16 == 2
+            ? tables.Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
+            : tables.Single(static_cast<uint8_t>(code));
     if (back == ch && length == 3) {
       put[0] = static_cast<char>(p[0]);
       put[1] = static_cast<char>(p[1]);

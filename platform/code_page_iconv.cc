@@ -258,7 +258,6 @@ void Utf8ThroughAnsi(std::string_view utf8, std::string* out) {
   if (!Utf8ThroughAnsiWellFormed(utf8, out)) *out = AnsiToUtf8(Utf8ToAnsiLossy(utf8));
 }
 
-
 bool IsUtf8(std::string_view text) {
   if (IsWellFormedUtf8(text)) return true;
   try {

@@ -14,6 +14,10 @@ namespace qv::platform {
 
 // The OS's path separator ('/' on POSIX, '\\' on Windows).
 char PathSeparator();
+// `path` with every '/' written as the OS's separator: on Windows, which takes '/' beside its
+// own, the two spellings of one path then read alike ('/' is never the second byte of a
+// double-byte character); unchanged on POSIX.
+std::string WithNativeSeparators(std::string_view path);
 // `path` with exactly one trailing separator (an empty path stays empty).
 std::string WithTrailingSeparator(std::string_view path);
 // `dir` joined with `name` by one separator.

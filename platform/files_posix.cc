@@ -77,6 +77,8 @@ class Dir {
 
 char PathSeparator() { return '/'; }
 
+std::string WithNativeSeparators(std::string_view path) { return std::string(path); }
+
 std::string WithTrailingSeparator(std::string_view path) {
   std::string s(path);
   if (!s.empty() && s.back() != PathSeparator()) s.push_back(PathSeparator());

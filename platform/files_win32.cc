@@ -104,6 +104,12 @@ FILETIME win32::FileTimeOf(int64_t unix_seconds) {
 
 char PathSeparator() { return '\\'; }
 
+std::string WithNativeSeparators(std::string_view path) {
+  std::string s(path);
+  std::replace(s.begin(), s.end(), '/', PathSeparator());
+  return s;
+}
+
 std::string WithTrailingSeparator(std::string_view path) {
   std::string s(path);
   if (!s.empty() && !IsSeparator(s.back())) s.push_back(PathSeparator());

@@ -98,7 +98,8 @@ class RecordsetRows : public AdoRows {
   }
   Variant Value(int field) override {
     try {
-      const AutomationValue name = AutomationValue::Text(platform::AnsiToUtf16(names_.at(static_cast<size_t>(field))));
+      const AutomationValue name =
+          AutomationValue::Text(platform::AnsiToUtf16(names_.at(static_cast<size_t>(field))));
       const auto fields = ObjectOf(recordset_->Get("Fields"));
       const auto field = ObjectOf(fields->Call("Item", std::span<const AutomationValue>(&name, 1)));
       return ToVariant(field->Get("Value"));
