@@ -49,6 +49,13 @@ void Utf8ThroughAnsi(std::string_view utf8, std::string* out);
 // True when Utf8ToUtf16 accepts the text.
 bool IsUtf8(std::string_view text);
 
+// What IsUtf8 says of a text and, for UTF-8, whether Utf8ThroughAnsi gives it back unchanged
+// (every character has an ANSI form that reads back as that character), in one pass: so that
+// text read in bulk is checked once and need not go through ANSI when it would come back as it
+// is. kUtf8 may be said of a text that would come back unchanged; never the other way round.
+enum class Utf8Check { kNotUtf8, kUtf8, kSameThroughAnsi };
+Utf8Check CheckUtf8(std::string_view text);
+
 // The ANSI text for a UTF-8 source literal; for fixed texts of the system. Throws like
 // Utf8ToAnsi, which for the system's own literals never happens.
 inline std::string Ansi(std::string_view utf8_literal) { return Utf8ToAnsi(utf8_literal); }

@@ -84,6 +84,21 @@ class AnsiTables {
     return block[ch & 0xFF];
   }
 
+  // True when the character has a CP936 form that reads back as the character itself (false
+  // for the characters these tables leave to the converter or to the caller's own mapping).
+  bool SameThroughAnsi(char32_t ch) {
+    if (ch >= 0x10000) return false;
+    // Worked out per character on first use, from tables that take the lock themselves;
+    // threads that race store the same answer.
+    std::atomic<uint8_t>& known = same_[ch];
+    uint8_t same = known.load(std::memory_order_relaxed);
+    if (same == kUnknown) {
+      same = ReadsBackAsItself(static_cast<char16_t>(ch)) ? kSame : kChanged;
+      known.store(same, std::memory_order_relaxed);
+    }
+    return same == kSame;
+  }
+
  private:
   using Table = std::array<std::atomic<const int32_t*>, 256>;
 
@@ -175,12 +190,24 @@ class AnsiTables {
     }
   }
 
+  enum : uint8_t { kUnknown, kSame, kChanged };
+  bool ReadsBackAsItself(char16_t ch) {
+    if (IsSurrogate(ch) || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
+    const int32_t code = Code(ch);
+    if (code == kRefused) return false;
+    const int32_t back =
+        code >> 16 == 2 ? Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
+                        : Single(static_cast<uint8_t>(code));
+    return back == ch;
+  }
+
   iconv_t to_unicode_, from_unicode_;  // used under mutex_ only
   std::array<int32_t, 256> single_;
   bool ascii_is_ascii_;
   Table rows_{};    // by lead byte
   Table utf8_rows_{};  // by lead byte
   Table blocks_{};  // by the high byte of a character
+  std::array<std::atomic<uint8_t>, 0x10000> same_{};  // by character
   std::mutex mutex_;
   std::vector<std::unique_ptr<int32_t[]>> owned_;
 };
@@ -237,6 +264,22 @@ struct Input {
     ch = ch << 6 | (b & 0x3F);
   }
   in.at += length;
+  return ch;
+}
+
+// One character of UTF-8 text at `p`, which moves past it: U+1000 to U+CFFF (where Chinese
+// text lies) the short way, the rest as NextUtf8 reads it; kRefused when it is malformed.
+[[gnu::always_inline]] inline int32_t ReadUtf8(const uint8_t*& p, const uint8_t* end) {
+  const uint8_t b0 = *p;
+  if (static_cast<uint8_t>(b0 - 0xE1) <= 0xEC - 0xE1 && end - p >= 3 &&
+      ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40) {
+    const int32_t ch = (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    p += 3;
+    return ch;
+  }
+  Input in{p, static_cast<size_t>(end - p)};
+  const int32_t ch = NextUtf8(in);
+  if (ch >= 0) p += in.at;
   return ch;
 }
 
@@ -472,19 +515,10 @@ bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out) {
       ++p;
       continue;
     }
-    int32_t ch;
-    size_t length;
-    // U+1000 to U+CFFF (where Chinese text lies) the short way, the rest as NextUtf8 reads it.
-    if (static_cast<uint8_t>(b0 - 0xE1) <= 0xEC - 0xE1 && end - p >= 3 &&
-        ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40) {
-      ch = (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-      length = 3;
-    } else {
-      Input in{p, static_cast<size_t>(end - p)};
-      ch = NextUtf8(in);
-      if (ch < 0 || ch >= 0x10000 || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
-      length = in.at;
-    }
+    const uint8_t* const start = p;
+    const int32_t ch = ReadUtf8(p, end);
+    if (ch < 0 || ch >= 0x10000 || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
+    const auto length = static_cast<size_t>(p - start);
     const int32_t code = tables.Code(static_cast<char16_t>(ch));
     if (code == kRefused) return false;
     const int32_t back =
@@ -492,18 +526,42 @@ bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out) {
             ? tables.Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
             : tables.Single(static_cast<uint8_t>(code));
     if (back == ch && length == 3) {
-      put[0] = static_cast<char>(p[0]);
-      put[1] = static_cast<char>(p[1]);
-      put[2] = static_cast<char>(p[2]);
+      put[0] = static_cast<char>(start[0]);
+      put[1] = static_cast<char>(start[1]);
+      put[2] = static_cast<char>(start[2]);
       put += 3;
     } else {
       if (back < 0) return false;
       PutUtf8(static_cast<uint32_t>(back), put);
     }
-    p += length;
   }
   output.Finish();
   return true;
+}
+
+Utf8Check CheckWellFormedUtf8(std::string_view text) {
+  AnsiTables& tables = AnsiTables::Get();
+  if (!tables.ascii_is_ascii()) {
+    return IsWellFormedUtf8(text) ? Utf8Check::kUtf8 : Utf8Check::kNotUtf8;
+  }
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data()) + AsciiPrefix(text);
+  const uint8_t* const end = reinterpret_cast<const uint8_t*>(text.data()) + text.size();
+  while (p < end) {
+    const uint8_t b0 = *p;
+    if (b0 < 0x80) {
+      ++p;
+      continue;
+    }
+    const int32_t ch = ReadUtf8(p, end);
+    if (ch < 0) return Utf8Check::kNotUtf8;
+    if (!tables.SameThroughAnsi(static_cast<char32_t>(ch))) {
+      const auto rest = static_cast<size_t>(end - p);
+      return IsWellFormedUtf8(std::string_view(reinterpret_cast<const char*>(p), rest))
+                 ? Utf8Check::kUtf8
+                 : Utf8Check::kNotUtf8;
+    }
+  }
+  return Utf8Check::kSameThroughAnsi;
 }
 
 bool IsWellFormedUtf8(std::string_view text) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace qv::platform {
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16 };
@@ -31,6 +33,10 @@ bool ConvertWellFormed(TextEncoding from, TextEncoding to, std::string_view in,
 // (replacing its contents): true, or false (leaving `out` empty) when any character needs the
 // converter, as in ConvertWellFormed.
 bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out);
+
+// CheckUtf8 of well-formed UTF-8 text (see code_page.h); kNotUtf8 for anything else,
+// which the caller hands to the converter to decide.
+Utf8Check CheckWellFormedUtf8(std::string_view text);
 
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or characters above
 // U+10FFFF), which the converter always accepts.

@@ -268,4 +268,10 @@ bool IsUtf8(std::string_view text) {
   }
 }
 
+Utf8Check CheckUtf8(std::string_view text) {
+  const Utf8Check check = CheckWellFormedUtf8(text);
+  if (check != Utf8Check::kNotUtf8) return check;
+  return IsUtf8(text) ? Utf8Check::kUtf8 : Utf8Check::kNotUtf8;
+}
+
 }  // namespace qv::platform

@@ -249,5 +249,38 @@ TEST(CodePageTest, FormsIntoAKeptStringMatchThePlainForms) {
   EXPECT_THROW(Utf8ThroughAnsi("a\xFF", &kept), CodePageError);
 }
 
+// The one-pass check says what IsUtf8 says, and says a text comes back unchanged through ANSI
+// only when it does: for every character alone and amid other text. Plain and Chinese text
+// are known to come back unchanged; a character without an ANSI form is not.
+TEST(CodePageTest, CheckUtf8AgreesWithTheWayThroughAnsi) {
+  std::string back;
+  for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 4093) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (const std::string& text : {Utf8Of(c), kSongtiUtf8 + "a" + Utf8Of(c) + "b"}) {
+      const Utf8Check check = CheckUtf8(text);
+      ASSERT_NE(check, Utf8Check::kNotUtf8) << Hex(text);
+      if (check == Utf8Check::kSameThroughAnsi) {
+        Utf8ThroughAnsi(text, &back);
+        ASSERT_EQ(back, text) << Hex(text);
+      }
+    }
+  }
+  const struct {
+    std::string text;
+    Utf8Check check;
+  } cases[] = {
+      {"", Utf8Check::kSameThroughAnsi},
+      {"plain 1.25m", Utf8Check::kSameThroughAnsi},
+      {std::string(20, 'a') + kSongtiUtf8 + "\xE3\x80\x81", Utf8Check::kSameThroughAnsi},
+      {kSongtiUtf8 + "\xE0\xB8\x81", Utf8Check::kUtf8},
+      {"a\xF0\x9F\x98\x80", Utf8Check::kUtf8},
+      {kSongtiUtf8 + "\xE4\xB8", Utf8Check::kNotUtf8},
+      {"\xE0\xB8\x81\xFF", Utf8Check::kNotUtf8},
+      {"\xED\xA0\x80", Utf8Check::kNotUtf8},
+      {"\xC0\xAF", Utf8Check::kNotUtf8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckUtf8(c.text), c.check) << Hex(c.text);
+}
+
 }  // namespace
 }  // namespace qv::platform

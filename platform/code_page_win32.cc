@@ -206,4 +206,11 @@ bool IsUtf8(std::string_view text) {
   }
 }
 
+Utf8Check CheckUtf8(std::string_view text) {
+  if (!IsUtf8(text)) return Utf8Check::kNotUtf8;
+  std::string back;
+  Utf8ThroughAnsi(text, &back);
+  return back == text ? Utf8Check::kSameThroughAnsi : Utf8Check::kUtf8;
+}
+
 }  // namespace qv::platform

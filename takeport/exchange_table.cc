@@ -1,6 +1,8 @@
 // Statements of the exchange table.
 #include "takeport/exchange_table.h"
 
+#include <bit>
+#include <cstddef>
 #include <iterator>
 
 #include "platform/code_page.h"
@@ -19,11 +21,6 @@ const std::string& QuotaOnlyStatement() {
   return statement;
 }
 
-tablinkd::Variant& Given(std::optional<tablinkd::Variant>& column) {
-  if (!column) column.emplace().AssignUtf8("");
-  return *column;
-}
-
 std::string BillKind() {
   static const std::string kind = platform::Ansi("清单");
   return kind;
@@ -38,7 +35,6 @@ namespace {
 
 // The columns in the order an insert names them.
 constexpr const char* kColumns[] = {"bh", "mc", "hs", "sl", "dw", "nr", "tz", "xz"};
-constexpr size_t kQuantity = 3;  // always given
 
 // The insert naming the columns whose bit is set in `given`.
 std::string InsertText(unsigned given) {
@@ -54,33 +50,28 @@ std::string InsertText(unsigned given) {
 
 }  // namespace
 
-void InsertStatement(const ExchangeRow& row, Statement* insert) {
-  // Every row of a run has the same few column sets: their texts are made once.
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> all;
-    for (unsigned given = 0; given < 1u << std::size(kColumns); ++given) {
-      all.push_back(InsertText(given));
-    }
-    return all;
-  }();
-  const std::optional<tablinkd::Variant>* values[] = {&row.bh, &row.mc, &row.hs, nullptr,
-                                                      &row.dw, &row.nr, &row.tz, &row.xz};
-  std::vector<tablinkd::Variant>& params = insert->params;
-  size_t count = 0;
-  unsigned given = 0;
-  for (size_t i = 0; i < std::size(kColumns); ++i) {
-    if (i != kQuantity && !*values[i]) continue;
-    if (params.size() == count) params.emplace_back();
-    if (i == kQuantity) {
-      params[count] = tablinkd::Variant::Double(row.sl);
-    } else {
-      params[count] = **values[i];
-    }
-    ++count;
-    given |= 1u << i;
+ExchangeRow::ExchangeRow() { SetQuantity(0); }
+
+tablinkd::Variant& ExchangeRow::Given(Column column) {
+  // The value's place among the markers: after those of the given columns before it.
+  const auto at = static_cast<size_t>(std::popcount(given_ & ((1u << column) - 1)));
+  if (!IsGiven(column)) {
+    // Every row of a run has the same few column sets: their texts are made once.
+    static const std::vector<std::string> texts = [] {
+      std::vector<std::string> all;
+      for (unsigned given = 0; given < 1u << std::size(kColumns); ++given) {
+        all.push_back(InsertText(given));
+      }
+      return all;
+    }();
+    given_ |= 1u << column;
+    insert_.text = texts[given_];
+    insert_.params.emplace(insert_.params.begin() + static_cast<std::ptrdiff_t>(at))
+        ->AssignUtf8("");
   }
-  params.resize(count);
-  insert->text = texts[given];
+  return insert_.params[at];
 }
+
+void ExchangeRow::SetQuantity(double quantity) { Given(kSl) = tablinkd::Variant::Double(quantity); }
 
 }  // namespace qv::takeport

@@ -3,7 +3,6 @@
 // parameter; only the column names (fixed here) are part of the statement text.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,26 +29,31 @@ const std::string& QuotaOnlyStatement();
 std::string BillKind();
 std::string QuotaKind();
 
-// One row of the exchange table; a column left without a value is not named by the insert
-// and stays null. The texts are string variants, as they are bound.
-struct ExchangeRow {
-  std::optional<tablinkd::Variant> bh, mc, hs;
-  double sl = 0;
-  std::optional<tablinkd::Variant> dw, nr, tz, xz;
-};
-
-// A column given a value: its text, empty when newly given. A row refilled for the next row
-// keeps the storage of its texts.
-tablinkd::Variant& Given(std::optional<tablinkd::Variant>& column);
-
 // A statement: its text (fixed for the run) and the values bound to its markers.
 struct Statement {
   std::string_view text;
   std::vector<tablinkd::Variant> params;
 };
-// Fills `insert` with the insert of a row: statement text with a marker per given column, and
-// its values. Refilled for row after row of the same columns, it keeps the storage of its
-// values.
-void InsertStatement(const ExchangeRow& row, Statement* insert);
+
+// One row of the exchange table, kept as the insert that writes it: a marker and a value per
+// column given a value, in the table's column order. A column left without a value is not
+// named by the insert and stays null; the quantity is always given. Refilled for row after
+// row of one kind, the row keeps the storage of its values, which the insert binds as they
+// are.
+class ExchangeRow {
+ public:
+  enum Column { kBh, kMc, kHs, kSl, kDw, kNr, kTz, kXz };
+
+  ExchangeRow();
+  // The value of a column, given: empty text when newly given.
+  tablinkd::Variant& Given(Column column);
+  bool IsGiven(Column column) const { return (given_ >> column & 1) != 0; }
+  void SetQuantity(double quantity);
+  const Statement& insert() const { return insert_; }
+
+ private:
+  unsigned given_ = 0;
+  Statement insert_;
+};
 
 }  // namespace qv::takeport

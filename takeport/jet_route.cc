@@ -31,18 +31,32 @@ class RowReader {
  public:
   explicit RowReader(const CAdoRecordset& rows) : rows_(rows) {}
 
-  // The current row's value of the named field; `name` lives as long as the reader.
-  Variant Value(const Variant& name) {
+  // The current row's value of the named field, into `value`; `name` lives as long as the
+  // reader.
+  void Read(const Variant& name, Variant* value) {
     for (const auto& [known, field] : fields_) {
-      if (known == &name) return field.GetValue();
+      if (known == &name) return field.GetValue(value);
     }
     fields_.emplace_back(&name, rows_.GetFields().GetItem(name));
-    return fields_.back().second.GetValue();
+    fields_.back().second.GetValue(value);
+  }
+
+  // Reads a field into a column of a row, as the text the column stores.
+  void ReadText(const Variant& name, ExchangeRow& row, ExchangeRow::Column column) {
+    Variant& stored = row.Given(column);
+    Read(name, &stored);
+    StoredText(stored, &stored);
+  }
+
+  double ReadNumber(const Variant& name) {
+    Read(name, &number_);
+    return VariantToNumber(number_);
   }
 
  private:
   const CAdoRecordset& rows_;
   std::vector<std::pair<const Variant*, tablinkd::CAdoField>> fields_;
+  Variant number_;
 };
 
 // The names of the fields read for every bill and quota row, made once per run.
@@ -64,32 +78,24 @@ bool QuotaOnlyMode(CAdoConnection& connection) {
   return quota_only;
 }
 
-// A row and its insert, refilled row after row of one kind so that their storage is reused.
-struct RowBuffer {
-  ExchangeRow row;
-  Statement insert;
-};
-
-// Writes the quota rows of one bill; false when its query failed or a value could not be
-// read (shown).
+// Writes the quota rows of one bill into a row refilled from one to the next; false when its
+// query failed or a value could not be read (shown).
 bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
-                     const Variant& bill_code, RowBuffer& buffer) {
+                     const Variant& bill_code, ExchangeRow& row) {
   CAdoRecordset quotas;
   try {
     quotas = connection.Execute(kQuotaQuery, std::span<const Variant>(&bill_code, 1), nullptr,
                                 CAdoConnection::kCmdText);
     RowReader quota(quotas);
-    ExchangeRow& row = buffer.row;
     while (!quotas.GetEof()) {
-      StoredText(quota.Value(fields.number), &Given(row.bh));
-      StoredText(quota.Value(fields.name), &Given(row.mc));
-      StoredText(quota.Value(fields.content), &Given(row.hs));
-      StoredText(quota.Value(fields.unit), &Given(row.dw));
-      row.sl = RoundedToSixDecimals(VariantToNumber(quota.Value(fields.quantity)));
-      StoredText(quota.Value(fields.work), &Given(row.nr));
-      if (!row.xz) row.xz = Variant::FromAnsi(QuotaKind());
-      InsertStatement(row, &buffer.insert);
-      ExecuteReported(connection, buffer.insert);
+      quota.ReadText(fields.number, row, ExchangeRow::kBh);
+      quota.ReadText(fields.name, row, ExchangeRow::kMc);
+      quota.ReadText(fields.content, row, ExchangeRow::kHs);
+      quota.ReadText(fields.unit, row, ExchangeRow::kDw);
+      row.SetQuantity(RoundedToSixDecimals(quota.ReadNumber(fields.quantity)));
+      quota.ReadText(fields.work, row, ExchangeRow::kNr);
+      if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(QuotaKind());
+      ExecuteReported(connection, row.insert());
       quotas.MoveNext();
     }
     quotas.Close();
@@ -106,18 +112,18 @@ bool ExportBills(CAdoConnection& connection) {
     CAdoRecordset bills = connection.Execute(kBillQuery, nullptr, CAdoConnection::kCmdText);
     const RowFields fields;
     RowReader bill(bills);
-    RowBuffer bill_buffer, quota_buffer;
-    ExchangeRow& row = bill_buffer.row;
+    ExchangeRow row, quota_row;
     while (!bills.GetEof()) {
-      StoredText(bill.Value(fields.bill_code), &Given(row.bh));
-      StoredText(bill.Value(fields.bill_name), &Given(row.mc));
-      StoredText(bill.Value(fields.bill_unit), &Given(row.dw));
-      row.sl = RoundedToSixDecimals(VariantToNumber(bill.Value(fields.bill_quantity)));
-      StoredText(bill.Value(fields.bill_features), &Given(row.tz));
-      if (!row.xz) row.xz = Variant::FromAnsi(BillKind());
-      InsertStatement(row, &bill_buffer.insert);
-      ExecuteReported(connection, bill_buffer.insert);
-      if (!ExportQuotaRows(connection, fields, *row.bh, quota_buffer)) return false;
+      bill.ReadText(fields.bill_code, row, ExchangeRow::kBh);
+      bill.ReadText(fields.bill_name, row, ExchangeRow::kMc);
+      bill.ReadText(fields.bill_unit, row, ExchangeRow::kDw);
+      row.SetQuantity(RoundedToSixDecimals(bill.ReadNumber(fields.bill_quantity)));
+      bill.ReadText(fields.bill_features, row, ExchangeRow::kTz);
+      if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(BillKind());
+      ExecuteReported(connection, row.insert());
+      if (!ExportQuotaRows(connection, fields, row.Given(ExchangeRow::kBh), quota_row)) {
+        return false;
+      }
       bills.MoveNext();
     }
     bills.Close();

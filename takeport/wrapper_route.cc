@@ -2,7 +2,6 @@
 #include "takeport/wrapper_route.h"
 
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,19 +55,18 @@ std::string Join(std::initializer_list<std::string_view> fields) {
 }
 
 // A field as it is written: the placeholder becomes empty text.
-void Take(std::string_view field, std::optional<Variant>& column) {
-  Given(column).AssignUtf8(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field);
+void Take(std::string_view field, Variant& column) {
+  column.AssignUtf8(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field);
 }
 
 double TakenQuantity(std::string_view field) {
   return EqualsIgnoringCase(field, kPlaceholder) ? 0 : LeadingNumber(field);
 }
 
-// A row and its insert, refilled row after row of one kind so that their storage is reused,
-// and the fields of the record being written.
+// A row, refilled row after row of one kind so that its storage is reused, and the fields of
+// the record being written.
 struct RowBuffer {
   ExchangeRow row;
-  Statement insert;
   std::vector<std::string_view> fields;
 };
 
@@ -137,16 +135,15 @@ void WriteQuotaRecords(CEConnection& connection, const std::vector<std::string>&
   for (const std::string& record : records) {
     SplitFields(record, kSeparator, &buffer.fields);
     if (f.size() != 6) continue;
-    Take(f[0], row.bh);
-    Take(f[1], row.mc);
-    Take(f[2], row.hs);
-    row.sl = RoundedToSixDecimals(TakenQuantity(f[3]));
-    Take(f[4], row.dw);
-    Take(f[5], row.nr);
-    Given(row.tz).AssignUtf8("");
-    if (!row.xz) row.xz = Variant::FromAnsi(QuotaKind());
-    InsertStatement(row, &buffer.insert);
-    ExecuteReported(connection, buffer.insert);
+    Take(f[0], row.Given(ExchangeRow::kBh));
+    Take(f[1], row.Given(ExchangeRow::kMc));
+    Take(f[2], row.Given(ExchangeRow::kHs));
+    row.SetQuantity(RoundedToSixDecimals(TakenQuantity(f[3])));
+    Take(f[4], row.Given(ExchangeRow::kDw));
+    Take(f[5], row.Given(ExchangeRow::kNr));
+    row.Given(ExchangeRow::kTz).AssignUtf8("");
+    if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(QuotaKind());
+    ExecuteReported(connection, row.insert());
   }
 }
 
@@ -165,19 +162,18 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
   for (const std::string& record : bills) {
     SplitFields(record, kSeparator, &bill_buffer.fields);
     if (f.size() != 5) continue;
-    Take(f[0], row.bh);
-    Take(f[1], row.mc);
-    row.sl = RoundedToSixDecimals(TakenQuantity(f[2]));
-    Take(f[3], row.dw);
-    Take(f[4], row.tz);
-    Given(row.hs).AssignUtf8("");
-    Given(row.nr).AssignUtf8("");
-    if (!row.xz) row.xz = Variant::FromAnsi(BillKind());
-    InsertStatement(row, &bill_buffer.insert);
-    ExecuteReported(connection, bill_buffer.insert);
+    Take(f[0], row.Given(ExchangeRow::kBh));
+    Take(f[1], row.Given(ExchangeRow::kMc));
+    row.SetQuantity(RoundedToSixDecimals(TakenQuantity(f[2])));
+    Take(f[3], row.Given(ExchangeRow::kDw));
+    Take(f[4], row.Given(ExchangeRow::kTz));
+    row.Given(ExchangeRow::kHs).AssignUtf8("");
+    row.Given(ExchangeRow::kNr).AssignUtf8("");
+    if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(BillKind());
+    ExecuteReported(connection, row.insert());
     std::vector<std::string> quotas;
     try {
-      quotas = ReadQuotaRecords(connection, *row.bh);
+      quotas = ReadQuotaRecords(connection, row.Given(ExchangeRow::kBh));
     } catch (const CException& e) {
       ShowFailure(e);
       return false;

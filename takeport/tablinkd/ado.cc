@@ -10,6 +10,8 @@ namespace qv::tablinkd {
 
 Variant CAdoField::GetValue() const { return rows_->Value(field_); }
 
+void CAdoField::GetValue(Variant* value) const { rows_->Value(field_, value); }
+
 CAdoField CAdoFields::GetItem(const Variant& index) const {
   if (index.vt() != kVtBstr) throw Failure("字段只能按名称取得");
   return CAdoField(rows_, rows_->Field(index.AnsiLossy()));

@@ -20,6 +20,8 @@ class CAdoField {
   CAdoField(std::shared_ptr<AdoRows> rows, int field) : rows_(std::move(rows)), field_(field) {}
   // The field's value in the current row of its recordset. Throws CException.
   Variant GetValue() const;
+  // The same into `value`, keeping its storage: for reading row after row.
+  void GetValue(Variant* value) const;
 
  private:
   std::shared_ptr<AdoRows> rows_;

@@ -25,6 +25,8 @@ class AdoRows {
   virtual int Field(std::string_view ansi_field) = 0;
   // The current row's value of a field by its number. Throws CException past the end.
   virtual Variant Value(int field) = 0;
+  // The same into `value`, which keeps its storage where the engine can reuse it.
+  virtual void Value(int field, Variant* value) { *value = Value(field); }
   virtual void Close() = 0;
 };
 

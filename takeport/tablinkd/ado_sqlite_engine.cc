@@ -28,6 +28,7 @@ class CursorRows : public AdoRows {
     return column;
   }
   Variant Value(int field) override { return cursor_->Value(field); }
+  void Value(int field, Variant* value) override { cursor_->Value(field, value); }
   void Close() override { cursor_->Close(); }
 
  private:

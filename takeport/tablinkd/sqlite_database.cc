@@ -465,19 +465,32 @@ std::vector<std::string> SqliteCursor::ColumnNames() const {
 }
 
 Variant SqliteCursor::Value(int column) const {
+  Variant value;
+  Value(column, &value);
+  return value;
+}
+
+void SqliteCursor::Value(int column, Variant* value) const {
   if (eof_ || statement_ == nullptr || !db_->is_open()) throw Failure("记录集已在末尾");
   if (column < 0 || column >= sqlite3_column_count(statement_)) throw Failure("没有这个字段");
   switch (sqlite3_column_type(statement_, column)) {
-    case SQLITE_NULL: return Variant::Null();
+    case SQLITE_NULL:
+      *value = Variant::Null();
+      return;
     case SQLITE_INTEGER: {
       const int64_t v = sqlite3_column_int64(statement_, column);
-      return v >= INT32_MIN && v <= INT32_MAX ? Variant::Int32(static_cast<int32_t>(v))
-                                              : Variant::Int64(v);
+      *value = v >= INT32_MIN && v <= INT32_MAX ? Variant::Int32(static_cast<int32_t>(v))
+                                                : Variant::Int64(v);
+      return;
     }
-    case SQLITE_FLOAT: return Variant::Double(sqlite3_column_double(statement_, column));
+    case SQLITE_FLOAT:
+      *value = Variant::Double(sqlite3_column_double(statement_, column));
+      return;
     case SQLITE_BLOB: {
       const char* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-      return Variant::Bytes(std::string(data ? data : "", sqlite3_column_bytes(statement_, column)));
+      *value = Variant::Bytes(
+          std::string(data ? data : "", sqlite3_column_bytes(statement_, column)));
+      return;
     }
     default: {
       const char* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -487,10 +500,11 @@ Variant SqliteCursor::Value(int column) const {
       int8_t& date = dates_[static_cast<size_t>(column)];
       if (date < 0) date = IsDateColumn(sqlite3_column_decltype(statement_, column)) ? 1 : 0;
       if (date == 1 && ParseIsoDate(utf8, &days)) {
-        return Variant::Date(days);
+        *value = Variant::Date(days);
+        return;
       }
       try {
-        return Variant::FromUtf8(utf8);
+        value->AssignUtf8(utf8);  // leaves the value as it was when it throws
       } catch (const platform::CodePageError&) {
         throw CException(platform::Ansi("字段 ") + MessageToAnsi(sqlite3_column_name(statement_, column)) +
                          platform::Ansi(" 的文本不是有效的 UTF-8"));

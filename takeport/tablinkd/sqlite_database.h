@@ -119,6 +119,8 @@ class SqliteCursor {
   // The current row's value of a column. Throws CException past the end or when a text is not
   // valid UTF-8.
   Variant Value(int column) const;
+  // The same into `value`, keeping its storage: for reading row after row.
+  void Value(int column, Variant* value) const;
   void Close();
 
  private:

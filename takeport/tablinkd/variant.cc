@@ -160,6 +160,7 @@ void Variant::AssignAnsi(std::string_view ansi) {
   vt_ = kVtBstr;
   has_utf8_ = true;
   has_text_ = false;
+  same_through_ansi_ = false;
 }
 
 Variant Variant::FromUtf8(std::string_view utf8) {
@@ -169,14 +170,19 @@ Variant Variant::FromUtf8(std::string_view utf8) {
 }
 
 void Variant::AssignUtf8(std::string_view utf8) {
-  if (!platform::IsUtf8(utf8)) platform::Utf8ToUtf16(utf8);  // throws the converter's error
+  const platform::Utf8Check check = platform::CheckUtf8(utf8);
+  if (check == platform::Utf8Check::kNotUtf8) {
+    platform::Utf8ToUtf16(utf8);  // throws the converter's error
+  }
   vt_ = kVtBstr;
   utf8_ = utf8;
   has_utf8_ = true;
   has_text_ = false;
+  same_through_ansi_ = check == platform::Utf8Check::kSameThroughAnsi;
 }
 
 void Variant::AssignAnsiForm(const Variant& text) {
+  if (&text == this && has_utf8_ && same_through_ansi_) return;  // already its ANSI form
   if (&text == this) {
     const Variant copy = text;
     AssignAnsiForm(copy);
@@ -186,11 +192,16 @@ void Variant::AssignAnsiForm(const Variant& text) {
     AssignAnsi(text.AnsiLossy());
     return;
   }
-  // The text was checked when it was made, so this cannot fail.
-  platform::Utf8ThroughAnsi(text.utf8_, &utf8_);
+  if (text.same_through_ansi_) {
+    utf8_ = text.utf8_;
+  } else {
+    // The text was checked when it was made, so this cannot fail.
+    platform::Utf8ThroughAnsi(text.utf8_, &utf8_);
+  }
   vt_ = kVtBstr;
   has_utf8_ = true;
   has_text_ = false;
+  same_through_ansi_ = text.same_through_ansi_;
 }
 
 const std::u16string& Variant::text() const {

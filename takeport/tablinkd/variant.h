@@ -100,6 +100,9 @@ class Variant {
   mutable bool has_text_ = true;
   std::string utf8_;
   bool has_utf8_ = false;
+  // The kept UTF-8 text is known to read back unchanged through ANSI, so that its ANSI form
+  // as it reads back is the text itself.
+  bool same_through_ansi_ = false;
   std::string bytes_;
 };
 
