@@ -47,8 +47,10 @@ class LargeEntry {
   // The largest piece (raw and inflated) taken for one that a pack made.
   static constexpr int64_t kMaxPieceRaw = int64_t{2} << 20;
   static constexpr int64_t kMaxPieceSize = int64_t{2} << 20;
-  // The bytes the crew may hold for this entry (more when nothing is held).
-  static constexpr int64_t kBudget = int64_t{12} << 20;
+  // The bytes the crew may hold for this entry (more when nothing is held): about three pieces,
+  // two being inflated while the one before is written. More only costs page faults and cache
+  // misses.
+  static constexpr int64_t kBudget = int64_t{7} << 20;
 
   // Reads from the pieces; nothing when the entry turns out not to be made of them.
   std::optional<size_t> ReadPieces(const char*& slice);

@@ -210,7 +210,10 @@ class ReadAhead {
   }
 
  private:
-  static constexpr int64_t kBudget = int64_t{16} << 20;
+  // Enough to keep the crew busy; small enough that the inflated data is written while still
+  // in the processor's caches and that the same memory serves entry after entry (a larger
+  // read-ahead cost more time than it saved, in page faults and cache misses).
+  static constexpr int64_t kBudget = int64_t{4} << 20;
   const ZipArchive& archive_;
   const std::vector<Selected>& selected_;
   InflateAhead crew_;
