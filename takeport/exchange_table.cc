@@ -1,8 +1,7 @@
 // Statements of the exchange table.
 #include "takeport/exchange_table.h"
 
-#include <bit>
-#include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 #include "platform/code_page.h"
@@ -53,8 +52,6 @@ std::string InsertText(unsigned given) {
 ExchangeRow::ExchangeRow() { SetQuantity(0); }
 
 tablinkd::Variant& ExchangeRow::Given(Column column) {
-  // The value's place among the markers: after those of the given columns before it.
-  const auto at = static_cast<size_t>(std::popcount(given_ & ((1u << column) - 1)));
   if (!IsGiven(column)) {
     // Every row of a run has the same few column sets: their texts are made once.
     static const std::vector<std::string> texts = [] {
@@ -66,10 +63,15 @@ tablinkd::Variant& ExchangeRow::Given(Column column) {
     }();
     given_ |= 1u << column;
     insert_.text = texts[given_];
-    insert_.params.emplace(insert_.params.begin() + static_cast<std::ptrdiff_t>(at))
-        ->AssignUtf8("");
+    // Each value's place among the markers: after those of the given columns before it.
+    uint8_t at = 0;
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+      places_[i] = at;
+      if (given_ >> i & 1) ++at;
+    }
+    insert_.params.emplace(insert_.params.begin() + places_[column])->AssignUtf8("");
   }
-  return insert_.params[at];
+  return insert_.params[places_[column]];
 }
 
 void ExchangeRow::SetQuantity(double quantity) { Given(kSl) = tablinkd::Variant::Double(quantity); }

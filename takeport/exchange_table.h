@@ -3,6 +3,7 @@
 // parameter; only the column names (fixed here) are part of the statement text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,7 @@ class ExchangeRow {
 
  private:
   unsigned given_ = 0;
+  uint8_t places_[8] = {};  // each given column's place among the insert's values
   Statement insert_;
 };
 

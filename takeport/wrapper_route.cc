@@ -26,19 +26,30 @@ using tablinkd::Variant;
 constexpr char kSeparator = '%';
 constexpr char kPlaceholder[] = "#";
 
+// A record: its fields joined, and whether each text in it reads back unchanged through ANSI.
+// It holds only text of string values (checked for UTF-8 when read) and ASCII.
+struct Record {
+  std::string text;
+  bool same_through_ansi;
+};
+
 // A record field: the text as the column stores it (held in UTF-8, where "%" and "#" are the
 // same bytes as in ANSI), or the placeholder for an empty one. Fields are named by their ANSI
 // text as it is (the names here are fixed ASCII); `stored` and `field` keep their storage from
-// row to row.
-void TextField(const CERecordset& rows, const char* name, Variant* stored, std::string* field) {
-  StoredText(rows.GetFieldValue(std::string_view(name)), stored);
+// row to row. `same_through_ansi` is cleared unless the text reads back unchanged.
+void TextField(const CERecordset& rows, const char* name, Variant* stored, std::string* field,
+               bool* same_through_ansi) {
+  rows.GetFieldValue(std::string_view(name), stored);
+  StoredText(*stored, stored);
   std::string converted;  // not needed: a string made from 8-bit text keeps its UTF-8 form
   field->assign(stored->Utf8(&converted));
+  *same_through_ansi = *same_through_ansi && stored->same_through_ansi();
   if (field->empty()) *field = kPlaceholder;
 }
 
-void QuantityField(const CERecordset& rows, const char* name, std::string* field) {
-  *field = SixSignificantDigits(VariantToNumber(rows.GetFieldValue(std::string_view(name))));
+void QuantityField(const CERecordset& rows, const char* name, Variant* read, std::string* field) {
+  rows.GetFieldValue(std::string_view(name), read);
+  *field = SixSignificantDigits(VariantToNumber(*read));
   if (field->empty()) *field = kPlaceholder;
 }
 
@@ -54,9 +65,11 @@ std::string Join(std::initializer_list<std::string_view> fields) {
   return record;
 }
 
-// A field as it is written: the placeholder becomes empty text.
-void Take(std::string_view field, Variant& column) {
-  column.AssignUtf8(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field);
+// A field of a record as it is written: the placeholder becomes empty text. The field was cut
+// at separators out of the record's text, so it is UTF-8 as that text is.
+void Take(std::string_view field, const Record& record, Variant& column) {
+  column.AssignKnownUtf8(EqualsIgnoringCase(field, kPlaceholder) ? std::string_view() : field,
+                         record.same_through_ansi);
 }
 
 double TakenQuantity(std::string_view field) {
@@ -90,57 +103,59 @@ bool QuotaOnlyMode(CEConnection& connection, CERecordset& rows) {
 }
 
 // The bill records, in query order. Throws CException.
-std::vector<std::string> ReadBillRecords(CEConnection& connection, CERecordset& rows) {
-  std::vector<std::string> records;
+std::vector<Record> ReadBillRecords(CEConnection& connection, CERecordset& rows) {
+  std::vector<Record> records;
   OpenInScope(connection, rows, kBillQuery);
   std::string code, name, unit, quantity, features;
   Variant stored;
   for (; !rows.GetEof(); rows.MoveNext()) {
+    bool same = true;
     // Read in this order: code, name, unit, quantity, features.
-    TextField(rows, "XMBM", &stored, &code);
-    TextField(rows, "XMMC", &stored, &name);
-    TextField(rows, "dw", &stored, &unit);
-    QuantityField(rows, "gcl", &quantity);
-    TextField(rows, "xmtz", &stored, &features);
-    records.push_back(Join({code, name, quantity, unit, features}));
+    TextField(rows, "XMBM", &stored, &code, &same);
+    TextField(rows, "XMMC", &stored, &name, &same);
+    TextField(rows, "dw", &stored, &unit, &same);
+    QuantityField(rows, "gcl", &stored, &quantity);
+    TextField(rows, "xmtz", &stored, &features, &same);
+    records.push_back(Record{Join({code, name, quantity, unit, features}), same});
   }
   rows.SafeClose();
   return records;
 }
 
-// The quota records of one bill. Throws CException.
-std::vector<std::string> ReadQuotaRecords(CEConnection& connection, const Variant& code) {
+// The quota records of one bill, into `records` (replacing what it held). Throws CException.
+void ReadQuotaRecords(CEConnection& connection, const Variant& code,
+                      std::vector<Record>* records) {
   CERecordset rows(true, true);
   OpenInScope(connection, rows, kQuotaQuery, std::span<const Variant>(&code, 1));
-  std::vector<std::string> records;
+  records->clear();
   std::string number, name, content, unit, quantity, work;
   Variant stored;
   for (; !rows.GetEof(); rows.MoveNext()) {
-    TextField(rows, "DEBH", &stored, &number);
-    TextField(rows, "xmmc", &stored, &name);
-    TextField(rows, "DEHS", &stored, &content);
-    TextField(rows, "dw", &stored, &unit);
-    QuantityField(rows, "gcl", &quantity);
-    TextField(rows, "gcnr", &stored, &work);
-    records.push_back(Join({number, name, content, quantity, unit, work}));
+    bool same = true;
+    TextField(rows, "DEBH", &stored, &number, &same);
+    TextField(rows, "xmmc", &stored, &name, &same);
+    TextField(rows, "DEHS", &stored, &content, &same);
+    TextField(rows, "dw", &stored, &unit, &same);
+    QuantityField(rows, "gcl", &stored, &quantity);
+    TextField(rows, "gcnr", &stored, &work, &same);
+    records->push_back(Record{Join({number, name, content, quantity, unit, work}), same});
   }
   rows.SafeClose();
-  return records;
 }
 
-void WriteQuotaRecords(CEConnection& connection, const std::vector<std::string>& records,
+void WriteQuotaRecords(CEConnection& connection, const std::vector<Record>& records,
                        RowBuffer& buffer) {
   ExchangeRow& row = buffer.row;
   const std::vector<std::string_view>& f = buffer.fields;
-  for (const std::string& record : records) {
-    SplitFields(record, kSeparator, &buffer.fields);
+  for (const Record& record : records) {
+    SplitFields(record.text, kSeparator, &buffer.fields);
     if (f.size() != 6) continue;
-    Take(f[0], row.Given(ExchangeRow::kBh));
-    Take(f[1], row.Given(ExchangeRow::kMc));
-    Take(f[2], row.Given(ExchangeRow::kHs));
+    Take(f[0], record, row.Given(ExchangeRow::kBh));
+    Take(f[1], record, row.Given(ExchangeRow::kMc));
+    Take(f[2], record, row.Given(ExchangeRow::kHs));
     row.SetQuantity(RoundedToSixDecimals(TakenQuantity(f[3])));
-    Take(f[4], row.Given(ExchangeRow::kDw));
-    Take(f[5], row.Given(ExchangeRow::kNr));
+    Take(f[4], record, row.Given(ExchangeRow::kDw));
+    Take(f[5], record, row.Given(ExchangeRow::kNr));
     row.Given(ExchangeRow::kTz).AssignUtf8("");
     if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(QuotaKind());
     ExecuteReported(connection, row.insert());
@@ -149,7 +164,7 @@ void WriteQuotaRecords(CEConnection& connection, const std::vector<std::string>&
 
 // Bill mode. False when it stopped early (shown).
 bool ExportBills(CEConnection& connection, CERecordset& rows) {
-  std::vector<std::string> bills;
+  std::vector<Record> bills;
   try {
     bills = ReadBillRecords(connection, rows);
   } catch (const CException& e) {
@@ -159,21 +174,21 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
   RowBuffer bill_buffer, quota_buffer;
   ExchangeRow& row = bill_buffer.row;
   const std::vector<std::string_view>& f = bill_buffer.fields;
-  for (const std::string& record : bills) {
-    SplitFields(record, kSeparator, &bill_buffer.fields);
+  std::vector<Record> quotas;
+  for (const Record& record : bills) {
+    SplitFields(record.text, kSeparator, &bill_buffer.fields);
     if (f.size() != 5) continue;
-    Take(f[0], row.Given(ExchangeRow::kBh));
-    Take(f[1], row.Given(ExchangeRow::kMc));
+    Take(f[0], record, row.Given(ExchangeRow::kBh));
+    Take(f[1], record, row.Given(ExchangeRow::kMc));
     row.SetQuantity(RoundedToSixDecimals(TakenQuantity(f[2])));
-    Take(f[3], row.Given(ExchangeRow::kDw));
-    Take(f[4], row.Given(ExchangeRow::kTz));
+    Take(f[3], record, row.Given(ExchangeRow::kDw));
+    Take(f[4], record, row.Given(ExchangeRow::kTz));
     row.Given(ExchangeRow::kHs).AssignUtf8("");
     row.Given(ExchangeRow::kNr).AssignUtf8("");
     if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(BillKind());
     ExecuteReported(connection, row.insert());
-    std::vector<std::string> quotas;
     try {
-      quotas = ReadQuotaRecords(connection, row.Given(ExchangeRow::kBh));
+      ReadQuotaRecords(connection, row.Given(ExchangeRow::kBh), &quotas);
     } catch (const CException& e) {
       ShowFailure(e);
       return false;

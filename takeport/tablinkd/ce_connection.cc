@@ -64,10 +64,16 @@ void CERecordset::OpenQuery(std::string_view sql, std::span<const Variant> param
 bool CERecordset::GetEof() const { return !cursor_ || cursor_->eof(); }
 
 Variant CERecordset::GetFieldValue(std::string_view field) const {
+  Variant value;
+  GetFieldValue(field, &value);
+  return value;
+}
+
+void CERecordset::GetFieldValue(std::string_view field, Variant* value) const {
   if (!cursor_) throw Failure("记录集没有打开");
   const int column = cursor_->FindColumn(field);
   if (column < 0) throw CException(platform::Ansi("找不到字段 ") + std::string(field));
-  return cursor_->Value(column);
+  cursor_->Value(column, value);
 }
 
 Variant CERecordset::GetFieldValue(const Variant& field) const {

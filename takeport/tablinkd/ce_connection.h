@@ -66,6 +66,8 @@ class CERecordset {
   // ANSI text or by a string variant. Throws CException for an unknown name or past the end.
   Variant GetFieldValue(std::string_view field) const;
   Variant GetFieldValue(const Variant& field) const;
+  // The same by ANSI text into `value`, keeping its storage: for reading row after row.
+  void GetFieldValue(std::string_view field, Variant* value) const;
   void MoveNext();
   void SafeClose();
 

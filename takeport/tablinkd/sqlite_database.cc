@@ -180,7 +180,8 @@ sqlite3_stmt* SqliteDatabase::PrepareUnbound(std::string_view ansi_sql) {
       throw Failure("一次只能执行一条语句");
     }
   }
-  statements_.push_back(CachedStatement{std::string(ansi_sql), statement, true});
+  statements_.push_back(
+      CachedStatement{std::string(ansi_sql), statement, true, std::make_shared<Columns>()});
   return statement;
 }
 
@@ -251,6 +252,13 @@ void SqliteDatabase::Bind(sqlite3_stmt* statement, std::span<const Variant> para
       throw CException(message);
     }
   }
+}
+
+std::shared_ptr<SqliteDatabase::Columns> SqliteDatabase::ColumnsOf(sqlite3_stmt* statement) {
+  for (const CachedStatement& cached : statements_) {
+    if (cached.statement == statement) return cached.columns;
+  }
+  return std::make_shared<Columns>();
 }
 
 void SqliteDatabase::Release(sqlite3_stmt* statement) {
@@ -385,7 +393,7 @@ bool SqliteDatabase::TableExists(std::string_view ansi_name) {
 }
 
 SqliteCursor::SqliteCursor(std::shared_ptr<SqliteDatabase> db, sqlite3_stmt* statement)
-    : db_(std::move(db)), statement_(statement) {
+    : db_(std::move(db)), statement_(statement), columns_(db_->ColumnsOf(statement)) {
   eof_ = false;
   Next();
 }
@@ -414,8 +422,8 @@ int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   // first.
   bool ascii = true;
   for (char c : ansi_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii && unique_names_ && next_column_ < names_.size() &&
-      names_[next_column_] == ansi_name) {
+  if (ascii && columns_taken_ && columns_->unique_names && next_column_ < columns_->names.size() &&
+      columns_->names[next_column_] == ansi_name) {
     return static_cast<int>(next_column_++);
   }
   std::string converted;
@@ -428,32 +436,44 @@ int SqliteCursor::FindColumn(std::string_view ansi_name) const {
     }
     utf8 = converted;
   }
-  if (!named_) {
-    const int n = sqlite3_column_count(statement_);
-    names_.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      const char* name = sqlite3_column_name(statement_, i);
-      names_.emplace_back(name ? name : "");
-    }
-    unique_names_ = true;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      for (size_t j = i + 1; j < names_.size(); ++j) {
-        if (EqualsIgnoringCase(names_[i], names_[j])) unique_names_ = false;
-      }
-    }
-    named_ = true;
-  }
-  const size_t count = names_.size();
+  const SqliteDatabase::Columns& columns = TakeColumns();
+  const std::vector<std::string>& names = columns.names;
+  const size_t count = names.size();
   // Callers read a row's fields mostly in column order: with no name twice, the look-up
   // starts after the column found last.
-  const size_t first = unique_names_ && next_column_ < count ? next_column_ : 0;
+  const size_t first = columns.unique_names && next_column_ < count ? next_column_ : 0;
   for (size_t k = 0, i = first; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
-    if (EqualsIgnoringCase(names_[i], utf8)) {
+    if (EqualsIgnoringCase(names[i], utf8)) {
       next_column_ = i + 1;
       return static_cast<int>(i);
     }
   }
   return -1;
+}
+
+SqliteDatabase::Columns& SqliteCursor::TakeColumns() const {
+  SqliteDatabase::Columns& columns = *columns_;
+  if (columns_taken_) return columns;
+  const int prepared = sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (columns.prepared != prepared) {
+    const int n = sqlite3_column_count(statement_);
+    columns.names.clear();
+    columns.names.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const char* name = sqlite3_column_name(statement_, i);
+      columns.names.emplace_back(name ? name : "");
+    }
+    columns.unique_names = true;
+    for (size_t i = 0; i < columns.names.size(); ++i) {
+      for (size_t j = i + 1; j < columns.names.size(); ++j) {
+        if (EqualsIgnoringCase(columns.names[i], columns.names[j])) columns.unique_names = false;
+      }
+    }
+    columns.dates.assign(static_cast<size_t>(n), -1);
+    columns.prepared = prepared;
+  }
+  columns_taken_ = true;
+  return columns;
 }
 
 std::vector<std::string> SqliteCursor::ColumnNames() const {
@@ -496,8 +516,7 @@ void SqliteCursor::Value(int column, Variant* value) const {
       const char* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
       const std::string_view utf8(data ? data : "", sqlite3_column_bytes(statement_, column));
       double days;
-      if (dates_.empty()) dates_.assign(static_cast<size_t>(sqlite3_column_count(statement_)), -1);
-      int8_t& date = dates_[static_cast<size_t>(column)];
+      int8_t& date = TakeColumns().dates[static_cast<size_t>(column)];
       if (date < 0) date = IsDateColumn(sqlite3_column_decltype(statement_, column)) ? 1 : 0;
       if (date == 1 && ParseIsoDate(utf8, &days)) {
         *value = Variant::Date(days);

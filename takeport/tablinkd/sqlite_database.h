@@ -89,6 +89,18 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   [[noreturn]] void Fail() const;          // the engine's last message as CException
   bool InTransaction() const;
 
+  // What a prepared statement's columns are, taken by its first cursor that asks and kept for
+  // the next ones: their names in UTF-8, whether no two share a name, and whether each is
+  // declared as a date (-1 until asked). They stay the same until the engine prepares the
+  // statement again (after a change of the schema), which `prepared` tells.
+  struct Columns {
+    int prepared = -1;  // the engine's count of preparing the statement again, when taken
+    std::vector<std::string> names;
+    bool unique_names = false;
+    std::vector<int8_t> dates;
+  };
+  std::shared_ptr<Columns> ColumnsOf(sqlite3_stmt* statement);
+
   sqlite3* db_ = nullptr;
   // Prepared statements by ANSI text, in use or free for the next use of the same text. A run
   // uses a handful of texts over and over: they are found by comparing, without hashing.
@@ -96,6 +108,7 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
     std::string text;
     sqlite3_stmt* statement;
     bool busy;
+    std::shared_ptr<Columns> columns;
   };
   std::vector<CachedStatement> statements_;
   int explicit_depth_ = 0;
@@ -124,16 +137,15 @@ class SqliteCursor {
   void Close();
 
  private:
+  // The statement's columns, brought up to date with the statement.
+  SqliteDatabase::Columns& TakeColumns() const;
+
   std::shared_ptr<SqliteDatabase> db_;
   sqlite3_stmt* statement_;
   bool eof_ = true;
-  // The column names in UTF-8, taken on the first look-up, and whether each column is
-  // declared as a date (-1 until asked); a statement's columns stay the same once it has run.
-  mutable std::vector<std::string> names_;
-  mutable bool named_ = false;
-  mutable bool unique_names_ = false;  // no two columns with one name
-  mutable size_t next_column_ = 0;     // after the column found last
-  mutable std::vector<int8_t> dates_;
+  std::shared_ptr<SqliteDatabase::Columns> columns_;
+  mutable bool columns_taken_ = false;
+  mutable size_t next_column_ = 0;  // after the column found last
 };
 
 }  // namespace qv::tablinkd

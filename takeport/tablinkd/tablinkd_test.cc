@@ -153,6 +153,27 @@ TEST_F(WrapperTest, ValuesAreBoundAndTextCrossesAsUtf8) {
   EXPECT_EQ(QueryRows(path_, "select 名称 from 中文表"), (Rows{{"定额"}}));
 }
 
+// A query run again after its table was made anew finds the fields where they are now, with
+// the new columns' types.
+TEST_F(WrapperTest, FieldsFollowATableMadeAnewBetweenQueries) {
+  CEConnection connection(false);
+  connection.OpenDb(Ansi(), "");
+  connection.ExecCmd("insert into t values ('x', 1, '2014-03-05')");
+  CERecordset rows(true, true);
+  rows.SetConnection(&connection);
+  rows.OpenQuery("select * from t");
+  EXPECT_EQ(rows.GetFieldValue("a").text(), u"x");
+  EXPECT_EQ(rows.GetFieldValue("c").vt(), kVtDate);
+  rows.SafeClose();
+  connection.ExecCmd("drop table t");
+  connection.ExecCmd("create table t (c varchar(10), z double, a date)");
+  connection.ExecCmd("insert into t values ('y', 2, '2015-04-06')");
+  rows.OpenQuery("select * from t");
+  EXPECT_EQ(rows.GetFieldValue("a").vt(), kVtDate);
+  EXPECT_EQ(rows.GetFieldValue("c").text(), u"y");
+  EXPECT_EQ(rows.GetFieldValue("z").real(), 2);
+}
+
 TEST_F(WrapperTest, FailuresCarryTheEnginesMessage) {
   CEConnection connection(false);
   connection.OpenDb(Ansi(), "");

@@ -174,11 +174,15 @@ void Variant::AssignUtf8(std::string_view utf8) {
   if (check == platform::Utf8Check::kNotUtf8) {
     platform::Utf8ToUtf16(utf8);  // throws the converter's error
   }
+  AssignKnownUtf8(utf8, check == platform::Utf8Check::kSameThroughAnsi);
+}
+
+void Variant::AssignKnownUtf8(std::string_view utf8, bool same_through_ansi) {
   vt_ = kVtBstr;
   utf8_ = utf8;
   has_utf8_ = true;
   has_text_ = false;
-  same_through_ansi_ = check == platform::Utf8Check::kSameThroughAnsi;
+  same_through_ansi_ = same_through_ansi;
 }
 
 void Variant::AssignAnsiForm(const Variant& text) {

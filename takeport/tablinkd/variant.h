@@ -68,6 +68,10 @@ class Variant {
   // AnsiLossy), and for UTF-8 text (as FromUtf8 makes it, throwing as FromUtf8 does).
   void AssignAnsiForm(const Variant& text);
   void AssignUtf8(std::string_view utf8);
+  // Makes this value a string variant of text already known to be UTF-8, without checking it
+  // again: text cut at ASCII characters out of texts this class checked, joined with ASCII.
+  // `same_through_ansi` may be true only when same_through_ansi() held for each of them.
+  void AssignKnownUtf8(std::string_view utf8, bool same_through_ansi);
 
   uint16_t vt() const { return vt_; }
   int64_t integer() const { return integer_; }        // signed tags, bool (-1/0), currency, error
@@ -79,6 +83,9 @@ class Variant {
   std::string_view Utf8(std::string* storage) const;
   // The string as ANSI, each UTF-16 unit without an ANSI form as '?'.
   std::string AnsiLossy() const;
+  // True when the string is known to read back unchanged through ANSI (see CheckUtf8), so that
+  // its ANSI form as it reads back is the string itself.
+  bool same_through_ansi() const { return has_utf8_ && same_through_ansi_; }
   const std::string& bytes() const { return bytes_; }
 
   // The platform's standard coercions (to a string, to a double). Throw CException with a
