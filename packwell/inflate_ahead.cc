@@ -16,11 +16,11 @@ class InflateAhead::Inflater {
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Inflates an entry to exactly its stated size and checks the CRC; a piece within its size,
-  // using all of its raw data.
-  void Run(const Job& job, Result& result) {
+  // Inflates an entry into `out` to exactly its stated size and checks the CRC; a piece
+  // within its size, using all of its raw data. `out` holds at least that size; it moves to
+  // the result when that is good.
+  void Run(const Job& job, Buffer& out, Result& result) {
     const size_t size = static_cast<size_t>(job.size);
-    std::unique_ptr<char[]> out(new char[size > 0 ? size : 1]);
     size_t used = 0;
     size_t made = size;
     if (libdeflate_deflate_decompress_ex(decompressor_, job.raw.get(), job.raw_size, out.get(),
@@ -41,7 +41,7 @@ class InflateAhead::Inflater {
   libdeflate_decompressor* decompressor_;
 };
 
-InflateAhead::InflateAhead(int workers) : workers_(workers) {}
+InflateAhead::InflateAhead(int workers, size_t ring) : workers_(workers), ring_(ring) {}
 
 InflateAhead::~InflateAhead() {
   {
@@ -52,17 +52,25 @@ InflateAhead::~InflateAhead() {
   crew_.Join();
 }
 
-size_t InflateAhead::Submit(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size,
-                            uint32_t crc) {
+Buffer InflateAhead::TakeBuffer(size_t size) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return ring_.Take(size);
+}
+
+void InflateAhead::GiveBack(Buffer buffer) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ring_.Give(std::move(buffer));
+}
+
+size_t InflateAhead::Submit(Buffer raw, size_t raw_size, int64_t size, uint32_t crc) {
   return Add(std::move(raw), raw_size, size, crc, false);
 }
 
-size_t InflateAhead::SubmitPiece(std::unique_ptr<char[]> raw, size_t raw_size, int64_t max_size) {
+size_t InflateAhead::SubmitPiece(Buffer raw, size_t raw_size, int64_t max_size) {
   return Add(std::move(raw), raw_size, max_size, 0, true);
 }
 
-size_t InflateAhead::Add(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc,
-                         bool piece) {
+size_t InflateAhead::Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc, bool piece) {
   size_t ticket;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -109,17 +117,24 @@ void InflateAhead::Work() {
 
 void InflateAhead::InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
                                 std::unique_lock<std::mutex>& lock) {
-  lock.unlock();
   Result result;  // the job's own result is touched only under the lock
+  Buffer out;
   try {
+    out = ring_.Take(static_cast<size_t>(job.size));
+    lock.unlock();
     if (!inflater) inflater = std::make_unique<Inflater>();
-    inflater->Run(job, result);
+    inflater->Run(job, out, result);
   } catch (const std::bad_alloc&) {
     result = Result();  // the reader then streams the entry itself
   }
-  lock.lock();
-  job.raw.reset();
-  if (!job.released) job.result = std::move(result);  // else nobody will take it any more
+  if (!lock.owns_lock()) lock.lock();
+  ring_.Give(std::move(job.raw));
+  ring_.Give(std::move(out));  // when the data did not inflate
+  if (job.released) {
+    ring_.Give(std::move(result.data));  // nobody will take it any more
+  } else {
+    job.result = std::move(result);
+  }
   job.state = State::kDone;
   changed_.notify_all();
 }
@@ -141,9 +156,9 @@ void InflateAhead::Release(size_t ticket) {
   job.released = true;
   if (job.state == State::kWaiting) {
     job.state = State::kDone;  // no worker takes it any more
-    job.raw.reset();
+    ring_.Give(std::move(job.raw));
   }
-  job.result.data.reset();
+  ring_.Give(std::move(job.result.data));
   held_ -= job.held;
   job.held = 0;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "packwell/byte_ring.h"
 #include "packwell/worker_crew.h"
 
 namespace qv::packwell {
@@ -24,23 +25,27 @@ class InflateAhead {
   // the stated size and CRC, for an entry).
   struct Result {
     bool good = false;
-    std::unique_ptr<char[]> data;
+    Buffer data;
     int64_t size = 0;
     uint32_t crc = 0;
   };
 
-  explicit InflateAhead(int workers);
+  // `ring` is the size of the memory kept for the entries' raw and inflated data.
+  InflateAhead(int workers, size_t ring);
   // Stops the workers and joins them.
   ~InflateAhead();
   InflateAhead(const InflateAhead&) = delete;
   InflateAhead& operator=(const InflateAhead&) = delete;
 
+  // A buffer for raw data to be handed over (or given back, when it is not).
+  Buffer TakeBuffer(size_t size);
+  void GiveBack(Buffer buffer);
   // Hands over an entry; returns its ticket. The first call starts the workers.
-  size_t Submit(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc);
+  size_t Submit(Buffer raw, size_t raw_size, int64_t size, uint32_t crc);
   // Hands over a piece of a deflate stream that stands alone (a complete stream, using only
   // what it holds), whose size is not known beforehand but no more than `max_size`; returns its
   // ticket. Its result is good when all of `raw` inflates within that size.
-  size_t SubmitPiece(std::unique_ptr<char[]> raw, size_t raw_size, int64_t max_size);
+  size_t SubmitPiece(Buffer raw, size_t raw_size, int64_t max_size);
   // The bytes of the entries handed over and not yet released (raw and inflated).
   int64_t held();
   // The entry's result; waits for its worker, or inflates it on the calling thread when no
@@ -52,7 +57,7 @@ class InflateAhead {
  private:
   enum class State { kWaiting, kTaken, kDone };
   struct Job {
-    std::unique_ptr<char[]> raw;
+    Buffer raw;
     size_t raw_size = 0;
     bool piece = false;  // size is the most it may inflate to; crc is not known
     int64_t size = 0;
@@ -64,7 +69,7 @@ class InflateAhead {
   };
   class Inflater;
 
-  size_t Add(std::unique_ptr<char[]> raw, size_t raw_size, int64_t size, uint32_t crc,
+  size_t Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc,
              bool piece);
   void Work();
   void InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
@@ -76,6 +81,7 @@ class InflateAhead {
   std::deque<Job> jobs_;  // by ticket; a deque keeps references valid as it grows
   size_t next_ = 0;       // the first ticket no worker has looked at
   int64_t held_ = 0;
+  ByteRing ring_;
   bool stopping_ = false;
   std::unique_ptr<Inflater> own_inflater_;  // for jobs the caller inflates itself
   WorkerCrew crew_;

@@ -19,15 +19,20 @@ constexpr std::string_view kPieceEnd("\x00\x00\xff\xff", 4);
 constexpr char kFinalBlock[] = {0x01, 0x00, 0x00, static_cast<char>(0xff), static_cast<char>(0xff)};
 }  // namespace
 
-LargeEntry::LargeEntry(const ZipArchive& archive, Facts facts, size_t slice)
-    : archive_(archive), facts_(std::move(facts)), slice_(slice),
-      crew_(platform::UsableCores()), raw_left_(facts_.compressed) {
+LargeEntry::Crew::Crew(size_t slice)
+    : slice_(slice), inflate_(platform::UsableCores(), kBudget + kMaxPieceRaw + kMaxPieceSize),
+      cut_(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(kMaxPieceRaw) + slice)) {}
+
+LargeEntry::LargeEntry(const ZipArchive& archive, Facts facts, Crew& crew)
+    : archive_(archive), facts_(std::move(facts)), slice_(crew.slice_), crew_(crew.inflate_),
+      raw_left_(facts_.compressed), cut_(crew.cut_.get()) {
   raw_file_ = zip_fopen_index(archive.get(), facts_.index, ZIP_FL_COMPRESSED);
   if (raw_file_ == nullptr) throw archive.Error("cannot read '" + Name() + "' from");
-  cut_.reset(new char[static_cast<size_t>(kMaxPieceRaw) + slice_]);
 }
 
 LargeEntry::~LargeEntry() {
+  // The crew goes on to the next large entry: what it still holds of this one is let go.
+  for (size_t k = next_piece_; k < tickets_.size(); ++k) crew_.Release(tickets_[k]);
   if (raw_file_ != nullptr) zip_fclose(raw_file_);
   if (file_ != nullptr) zip_fclose(file_);
 }
@@ -83,7 +88,7 @@ bool LargeEntry::CutAhead() {
     }
     if (cut_size_ >= static_cast<size_t>(kMaxPieceRaw)) return false;  // not made of pieces
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(raw_left_, slice_));
-    const zip_int64_t n = zip_fread(raw_file_, cut_.get() + cut_size_, wanted);
+    const zip_int64_t n = zip_fread(raw_file_, cut_ + cut_size_, wanted);
     if (n < 0) return false;  // the reading in order meets the fault and reports it
     cut_size_ += static_cast<size_t>(n);
     raw_left_ = n == 0 ? 0 : raw_left_ - n;
@@ -92,7 +97,7 @@ bool LargeEntry::CutAhead() {
 }
 
 std::optional<size_t> LargeEntry::FindPieceEnd() {
-  const std::string_view read(cut_.get(), cut_size_);
+  const std::string_view read(cut_, cut_size_);
   // The end of a piece may straddle two reads.
   for (size_t at = read.find(kPieceEnd, scanned_ >= 3 ? scanned_ - 3 : 0);
        at != std::string_view::npos; at = read.find(kPieceEnd, at + 1)) {
@@ -113,11 +118,11 @@ std::optional<size_t> LargeEntry::FindPieceEnd() {
 
 void LargeEntry::Submit(size_t length, bool last) {
   const size_t size = length + (last ? 0 : sizeof kFinalBlock);
-  auto raw = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
-  std::memcpy(raw.get(), cut_.get(), length);
+  Buffer raw = crew_.TakeBuffer(size);
+  std::memcpy(raw.get(), cut_, length);
   if (!last) std::memcpy(raw.get() + length, kFinalBlock, sizeof kFinalBlock);
   tickets_.push_back(crew_.SubmitPiece(std::move(raw), size, kMaxPieceSize));
-  std::memmove(cut_.get(), cut_.get() + length, cut_size_ - length);
+  std::memmove(cut_, cut_ + length, cut_size_ - length);
   cut_size_ -= length;
   scanned_ = 0;
 }
@@ -128,7 +133,6 @@ void LargeEntry::StartInOrder() {
   piece_ = nullptr;
   zip_fclose(raw_file_);
   raw_file_ = nullptr;
-  cut_.reset();
   file_ = zip_fopen_index(archive_.get(), facts_.index, 0);
   if (file_ == nullptr) throw archive_.Error("cannot read '" + Name() + "' from");
   buffer_.reset(new char[slice_]);

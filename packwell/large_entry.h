@@ -33,8 +33,22 @@ class LargeEntry {
     uint32_t crc;
   };
 
-  // `slice` is the most Read hands out at once. Throws ZipError when the entry cannot be opened.
-  LargeEntry(const ZipArchive& archive, Facts facts, size_t slice);
+  // What the large entries of one unpack use one after another: the crew that inflates their
+  // pieces, with its memory, and the buffer the raw data is cut in.
+  class Crew {
+   public:
+    // `slice` is the most Read hands out at once.
+    explicit Crew(size_t slice);
+
+   private:
+    friend class LargeEntry;
+    const size_t slice_;
+    InflateAhead inflate_;
+    std::unique_ptr<char[]> cut_;
+  };
+
+  // Throws ZipError when the entry cannot be opened. The crew serves one entry at a time.
+  LargeEntry(const ZipArchive& archive, Facts facts, Crew& crew);
   ~LargeEntry();
   LargeEntry(const LargeEntry&) = delete;
   LargeEntry& operator=(const LargeEntry&) = delete;
@@ -73,10 +87,10 @@ class LargeEntry {
   const ZipArchive& archive_;
   const Facts facts_;
   const size_t slice_;
-  InflateAhead crew_;
+  InflateAhead& crew_;
   zip_file_t* raw_file_ = nullptr;
-  int64_t raw_left_;             // raw bytes not yet read
-  std::unique_ptr<char[]> cut_;  // raw bytes read and not yet handed to the crew
+  int64_t raw_left_;  // raw bytes not yet read
+  char* cut_;         // raw bytes read and not yet handed to the crew
   size_t cut_size_ = 0;
   size_t scanned_ = 0;  // how far cut_ has been looked through for the end of a piece
   std::vector<size_t> tickets_;

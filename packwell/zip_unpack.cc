@@ -160,13 +160,14 @@ class EntryFile {
   zip_file_t* file_ = nullptr;
 };
 
-// The raw deflate data of an entry, or nothing when it cannot be read: the entry then goes
-// the streaming way, which meets the same fault at its turn and reports it as ever.
-std::unique_ptr<char[]> ReadRaw(const ZipArchive& archive, const Selected& s) {
+// The raw deflate data of an entry in a buffer of the crew's, or nothing when it cannot be
+// read: the entry then goes the streaming way, which meets the same fault at its turn and
+// reports it as ever.
+std::optional<Buffer> ReadRaw(const ZipArchive& archive, const Selected& s, InflateAhead& crew) {
   zip_file_t* file = zip_fopen_index(archive.get(), s.index, ZIP_FL_COMPRESSED);
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) return std::nullopt;
   const size_t size = static_cast<size_t>(s.raw->compressed);
-  auto raw = std::make_unique_for_overwrite<char[]>(size > 0 ? size : 1);
+  Buffer raw = crew.TakeBuffer(size);
   size_t got = 0;
   while (got < size) {
     const zip_int64_t n = zip_fread(file, raw.get() + got, size - got);
@@ -174,7 +175,10 @@ std::unique_ptr<char[]> ReadRaw(const ZipArchive& archive, const Selected& s) {
     got += static_cast<size_t>(n);
   }
   zip_fclose(file);
-  if (got != size) return nullptr;
+  if (got != size) {
+    crew.GiveBack(std::move(raw));
+    return std::nullopt;
+  }
   return raw;
 }
 
@@ -183,7 +187,7 @@ std::unique_ptr<char[]> ReadRaw(const ZipArchive& archive, const Selected& s) {
 class ReadAhead {
  public:
   ReadAhead(const ZipArchive& archive, const std::vector<Selected>& selected)
-      : archive_(archive), selected_(selected), crew_(platform::UsableCores()),
+      : archive_(archive), selected_(selected), crew_(platform::UsableCores(), 2 * kBudget),
         tickets_(selected.size()) {}
 
   // The ticket of entry `k`, if the crew has it, after reading ahead as far as allowed.
@@ -193,8 +197,8 @@ class ReadAhead {
       if (s.raw && s.raw->whole) {
         const int64_t need = s.raw->compressed + s.size;
         if (next_ > k && crew_.held() + need > kBudget) break;
-        if (std::unique_ptr<char[]> raw = ReadRaw(archive_, s)) {
-          tickets_[next_] = crew_.Submit(std::move(raw), static_cast<size_t>(s.raw->compressed),
+        if (std::optional<Buffer> raw = ReadRaw(archive_, s, crew_)) {
+          tickets_[next_] = crew_.Submit(std::move(*raw), static_cast<size_t>(s.raw->compressed),
                                          s.size, s.raw->crc);
         }
       }
@@ -235,6 +239,7 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::string made_folder = job.target;  // the last folder known to exist
   ReadAhead ahead(archive, selected);  // its crew is joined whichever way the run ends
+  std::optional<LargeEntry::Crew> large_crew;  // started at the first large entry
   for (size_t k = 0; k < selected.size(); ++k) {
     const Selected& s = selected[k];
     if (events.Cancelled()) return RunEnd::kCancelled;
@@ -280,9 +285,10 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
     }
     std::optional<LargeEntry> large;
     if (inflated == nullptr && s.raw && !s.raw->whole) {
+      if (!large_crew) large_crew.emplace(kChunk);
       large.emplace(archive, LargeEntry::Facts{s.index, s.output, s.size, s.raw->compressed,
                                                s.raw->crc},
-                    kChunk);
+                    *large_crew);
     }
     std::optional<EntryFile> entry;
     if (inflated == nullptr && !large) entry.emplace(archive, s.index, s.output);
