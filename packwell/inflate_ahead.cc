@@ -48,7 +48,7 @@ InflateAhead::~InflateAhead() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  job_added_.notify_all();
   crew_.Join();
 }
 
@@ -84,7 +84,7 @@ size_t InflateAhead::Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc
     job.held = static_cast<int64_t>(raw_size) + size;
     held_ += job.held;
   }
-  changed_.notify_all();
+  job_added_.notify_one();
   if (!crew_.running() && workers_ > 0) {
     try {
       crew_.Start(workers_, [this] { Work(); });
@@ -106,7 +106,7 @@ void InflateAhead::Work() {
   while (!stopping_) {
     while (next_ < jobs_.size() && jobs_[next_].state != State::kWaiting) ++next_;
     if (next_ == jobs_.size()) {
-      changed_.wait(lock);
+      job_added_.wait(lock);
       continue;
     }
     Job& job = jobs_[next_++];
@@ -136,7 +136,7 @@ void InflateAhead::InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
     job.result = std::move(result);
   }
   job.state = State::kDone;
-  changed_.notify_all();
+  job_done_.notify_all();
 }
 
 const InflateAhead::Result& InflateAhead::Wait(size_t ticket) {
@@ -146,7 +146,7 @@ const InflateAhead::Result& InflateAhead::Wait(size_t ticket) {
     job.state = State::kTaken;
     InflateTaken(job, own_inflater_, lock);
   }
-  changed_.wait(lock, [&job] { return job.state == State::kDone; });
+  job_done_.wait(lock, [&job] { return job.state == State::kDone; });
   return job.result;
 }
 

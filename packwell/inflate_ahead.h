@@ -77,7 +77,9 @@ class InflateAhead {
 
   int workers_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Apart, so that a job handed over wakes one worker and a job done wakes its reader only.
+  std::condition_variable job_added_;
+  std::condition_variable job_done_;
   std::deque<Job> jobs_;  // by ticket; a deque keeps references valid as it grows
   size_t next_ = 0;       // the first ticket no worker has looked at
   int64_t held_ = 0;
