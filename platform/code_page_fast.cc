@@ -42,6 +42,41 @@ bool AskConverter(iconv_t cd, const char* in, size_t in_len, std::string* out) {
 
 bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
+// Asks the converter about `count` units of `width` bytes each, as AskConverter would ask
+// about each alone, but in one call per run of units it accepts: `answer(i, bytes, size)`
+// receives each accepted unit's converted bytes, told apart by `length_of` (the length of the
+// converted form starting with that byte); a refused unit gets no answer. False when the
+// answers cannot be told apart that way; the caller then asks unit by unit.
+template <typename LengthOf, typename Answer>
+bool AskConverterInRuns(iconv_t cd, const char* in, size_t count, size_t width,
+                        LengthOf length_of, Answer answer) {
+  char buffer[2048];
+  size_t at = 0;
+  while (at < count) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in_ptr = const_cast<char*>(in + at * width);
+    const size_t in_size = (count - at) * width;
+    size_t in_left = in_size;
+    char* out_ptr = buffer;
+    size_t out_left = sizeof buffer;
+    const bool stopped =
+        iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1);
+    if (stopped && errno != EILSEQ) return false;
+    if ((in_size - in_left) % width != 0) return false;
+    const size_t converted = (in_size - in_left) / width;
+    const char* o = buffer;
+    for (size_t k = 0; k < converted; ++k) {
+      const size_t size = o < out_ptr ? length_of(static_cast<uint8_t>(*o)) : 0;
+      if (size == 0 || size > static_cast<size_t>(out_ptr - o)) return false;
+      answer(at + k, o, size);
+      o += size;
+    }
+    if (o != out_ptr) return false;
+    at += converted + (stopped ? 1 : 0);  // past the refused unit
+  }
+  return true;
+}
+
 // The converter's answers for CP936, per character. Single bytes are asked when the tables are
 // made; the codes of one lead byte and the characters of one block of 256 on first use, under
 // a lock, and published whole so readers need no lock.
@@ -148,7 +183,25 @@ class AnsiTables {
   // The user-defined codes stay refused here: the caller maps them itself.
   void FillRow(size_t lead, int32_t* row) {
     if (single_[lead] != kLead) return;
+    char codes[512];
     for (int trail = 0; trail < 256; ++trail) {
+      codes[2 * trail] = static_cast<char>(lead);
+      codes[2 * trail + 1] = static_cast<char>(trail);
+    }
+    const bool asked = AskConverterInRuns(
+        to_unicode_, codes, 256, 2, [](uint8_t) { return size_t{2}; },
+        [&](size_t trail, const char* wide, size_t size) {
+          row[trail] = Character(std::string(wide, size));
+        });
+    for (int trail = 0; trail < 256; ++trail) {
+      char16_t user;
+      if (UserAreaToUnicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), &user)) {
+        row[trail] = kRefused;
+      }
+    }
+    if (asked) return;
+    for (int trail = 0; trail < 256; ++trail) {
+      row[trail] = kRefused;
       char16_t user;
       if (UserAreaToUnicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), &user)) {
         continue;
@@ -176,7 +229,26 @@ class AnsiTables {
   }
 
   void FillBlock(size_t high, int32_t* block) {
+    if (IsSurrogate(static_cast<uint32_t>(high << 8))) return;
+    char units[512];
     for (int low = 0; low < 256; ++low) {
+      units[2 * low] = static_cast<char>(low);
+      units[2 * low + 1] = static_cast<char>(high);
+    }
+    // A CP936 code is two bytes when its first byte is a lead byte, else one.
+    auto code_length = [this](uint8_t first) { return size_t{single_[first] == kLead ? 2u : 1u}; };
+    if (AskConverterInRuns(from_unicode_, units, 256, 2, code_length,
+                           [&](size_t low, const char* ansi, size_t size) {
+                             int32_t bytes = 0;
+                             for (size_t i = 0; i < size; ++i) {
+                               bytes = bytes << 8 | static_cast<uint8_t>(ansi[i]);
+                             }
+                             block[low] = static_cast<int32_t>(size) << 16 | bytes;
+                           })) {
+      return;
+    }
+    for (int low = 0; low < 256; ++low) {
+      block[low] = kRefused;
       const uint32_t ch = static_cast<uint32_t>(high << 8 | low);
       if (IsSurrogate(ch)) continue;
       const char unit[2] = {static_cast<char>(low), static_cast<char>(high)};

@@ -493,28 +493,31 @@ Variant SqliteCursor::Value(int column) const {
 void SqliteCursor::Value(int column, Variant* value) const {
   if (eof_ || statement_ == nullptr || !db_->is_open()) throw Failure("记录集已在末尾");
   if (column < 0 || column >= sqlite3_column_count(statement_)) throw Failure("没有这个字段");
-  switch (sqlite3_column_type(statement_, column)) {
+  // The cell is read through the engine's own value: one call into the statement, instead of
+  // one for each of the type, the text and its size. The connection serves one thread at a
+  // time, so the value needs no lock of its own.
+  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
       *value = Variant::Null();
       return;
     case SQLITE_INTEGER: {
-      const int64_t v = sqlite3_column_int64(statement_, column);
+      const int64_t v = sqlite3_value_int64(cell);
       *value = v >= INT32_MIN && v <= INT32_MAX ? Variant::Int32(static_cast<int32_t>(v))
                                                 : Variant::Int64(v);
       return;
     }
     case SQLITE_FLOAT:
-      *value = Variant::Double(sqlite3_column_double(statement_, column));
+      *value = Variant::Double(sqlite3_value_double(cell));
       return;
     case SQLITE_BLOB: {
-      const char* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-      *value = Variant::Bytes(
-          std::string(data ? data : "", sqlite3_column_bytes(statement_, column)));
+      const char* data = static_cast<const char*>(sqlite3_value_blob(cell));
+      *value = Variant::Bytes(std::string(data ? data : "", sqlite3_value_bytes(cell)));
       return;
     }
     default: {
-      const char* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-      const std::string_view utf8(data ? data : "", sqlite3_column_bytes(statement_, column));
+      const char* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+      const std::string_view utf8(data ? data : "", sqlite3_value_bytes(cell));
       double days;
       int8_t& date = TakeColumns().dates[static_cast<size_t>(column)];
       if (date < 0) date = IsDateColumn(sqlite3_column_decltype(statement_, column)) ? 1 : 0;
