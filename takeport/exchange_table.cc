@@ -74,6 +74,6 @@ tablinkd::Variant& ExchangeRow::Given(Column column) {
   return insert_.params[places_[column]];
 }
 
-void ExchangeRow::SetQuantity(double quantity) { Given(kSl) = tablinkd::Variant::Double(quantity); }
+void ExchangeRow::SetQuantity(double quantity) { Given(kSl).AssignDouble(quantity); }
 
 }  // namespace qv::takeport

@@ -265,8 +265,9 @@ void SqliteDatabase::Release(sqlite3_stmt* statement) {
   auto cached = std::find_if(statements_.begin(), statements_.end(),
                              [&](const CachedStatement& c) { return c.statement == statement; });
   if (db_ == nullptr || cached == statements_.end()) return;  // finalised by Close
+  // The values stay bound: every use binds each marker anew before the statement runs, so a
+  // value that was only pointed to is never read once released.
   sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
   if (statements_.size() <= kStatementCache) {
     cached->busy = false;
     return;
@@ -422,9 +423,12 @@ int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   // first.
   bool ascii = true;
   for (char c : ansi_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii && columns_taken_ && columns_->unique_names && next_column_ < columns_->names.size() &&
-      columns_->names[next_column_] == ansi_name) {
-    return static_cast<int>(next_column_++);
+  if (ascii && columns_taken_) {
+    const SqliteDatabase::Columns& columns = *columns_;
+    if (columns.unique_names && next_column_ < columns.names.size() &&
+        columns.names[next_column_] == ansi_name) {
+      return static_cast<int>(next_column_++);
+    }
   }
   std::string converted;
   std::string_view utf8 = ansi_name;
@@ -451,9 +455,8 @@ int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   return -1;
 }
 
-SqliteDatabase::Columns& SqliteCursor::TakeColumns() const {
+SqliteDatabase::Columns& SqliteCursor::FirstTakeColumns() const {
   SqliteDatabase::Columns& columns = *columns_;
-  if (columns_taken_) return columns;
   const int prepared = sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_REPREPARE, 0);
   if (columns.prepared != prepared) {
     const int n = sqlite3_column_count(statement_);
@@ -508,7 +511,7 @@ void SqliteCursor::Value(int column, Variant* value) const {
       return;
     }
     case SQLITE_FLOAT:
-      *value = Variant::Double(sqlite3_value_double(cell));
+      value->AssignDouble(sqlite3_value_double(cell));
       return;
     case SQLITE_BLOB: {
       const char* data = static_cast<const char*>(sqlite3_value_blob(cell));

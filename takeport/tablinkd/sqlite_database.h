@@ -137,8 +137,11 @@ class SqliteCursor {
   void Close();
 
  private:
-  // The statement's columns, brought up to date with the statement.
-  SqliteDatabase::Columns& TakeColumns() const;
+  // The statement's columns, brought up to date with the statement on the cursor's first look.
+  SqliteDatabase::Columns& TakeColumns() const {
+    return columns_taken_ ? *columns_ : FirstTakeColumns();
+  }
+  SqliteDatabase::Columns& FirstTakeColumns() const;
 
   std::shared_ptr<SqliteDatabase> db_;
   sqlite3_stmt* statement_;

@@ -124,6 +124,19 @@ Variant Variant::Double(double value) {
   return v;
 }
 
+void Variant::AssignDouble(double value) {
+  vt_ = kVtR8;
+  integer_ = 0;
+  unsigned_ = 0;
+  real_ = value;
+  text_.clear();
+  has_text_ = true;
+  utf8_.clear();
+  has_utf8_ = false;
+  same_through_ansi_ = false;
+  bytes_.clear();
+}
+
 Variant Variant::Currency(int64_t scaled) { return Signed(kVtCy, scaled); }
 
 Variant Variant::Date(double days) {

@@ -49,6 +49,9 @@ class Variant {
   static Variant UInt64(uint64_t v) { return Unsigned(kVtUi8, v); }
   static Variant Float(float v);
   static Variant Double(double v);
+  // Makes this value Double(v), keeping the storage of its texts: for values refilled row
+  // after row.
+  void AssignDouble(double v);
   // Currency: the amount times 10 000, as automation keeps it.
   static Variant Currency(int64_t scaled);
   // An automation date: days since 1899-12-30, the fraction being the time of day.
