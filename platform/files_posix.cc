@@ -141,6 +141,28 @@ bool DirectoryExists(std::string_view path) {
   return Stat(path, &st) && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+bool IsFolder(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and whichever of its parents are missing. The folder itself is tried first:
+// mostly its parent is there, and one call does it.
+bool MakeFolders(const std::string& native) {
+  if (posix::MakeFolder(native, 0777) == 0) return true;
+  if (errno == EEXIST) return IsFolder(native);
+  if (errno != ENOENT) return false;
+  const size_t slash = native.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;  // the parent is there
+  if (!MakeFolders(native.substr(0, slash))) return false;
+  if (posix::MakeFolder(native, 0777) == 0) return true;
+  return errno == EEXIST && IsFolder(native);
+}
+
+}  // namespace
+
 bool CreateDirectories(std::string_view path) {
   if (HasZeroByte(path)) {
     errno = EINVAL;
@@ -148,16 +170,9 @@ bool CreateDirectories(std::string_view path) {
   }
   std::string native;
   if (!TryNative(path, &native) || native.empty()) return false;
-  for (size_t pos = 1; pos <= native.size(); ++pos) {
-    // Each folder once: a trailing separator names the folder its last part made already.
-    const bool end = pos == native.size();
-    if ((end && native.back() != '/') || (!end && native[pos] == '/')) {
-      std::string part = native.substr(0, pos);
-      if (posix::MakeFolder(part, 0777) != 0 && errno != EEXIST) return false;
-    }
-  }
-  struct stat st;
-  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // A trailing separator names the folder its last part makes.
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return MakeFolders(native);
 }
 
 bool RemoveFile(std::string_view path) {
