@@ -29,16 +29,18 @@ Variant Field(const CAdoRecordset& rows, const char* name) {
 // row, so each is taken from the recordset on its first read and kept for the rows after.
 class RowReader {
  public:
-  explicit RowReader(const CAdoRecordset& rows) : rows_(rows) {}
+  explicit RowReader(const CAdoRecordset& rows) : rows_(rows) { fields_.reserve(8); }
 
   // The current row's value of the named field, into `value`; `name` lives as long as the
-  // reader.
+  // reader. Every row's fields are read in the same order: the field after the one read last
+  // is tried first.
   void Read(const Variant& name, Variant* value) {
-    for (const auto& [known, field] : fields_) {
-      if (known == &name) return field.GetValue(value);
+    if (next_ >= fields_.size() || fields_[next_].first != &name) {
+      next_ = 0;
+      while (next_ < fields_.size() && fields_[next_].first != &name) ++next_;
+      if (next_ == fields_.size()) fields_.emplace_back(&name, rows_.GetFields().GetItem(name));
     }
-    fields_.emplace_back(&name, rows_.GetFields().GetItem(name));
-    fields_.back().second.GetValue(value);
+    fields_[next_++].second.GetValue(value);
   }
 
   // Reads a field into a column of a row, as the text the column stores.
@@ -56,6 +58,7 @@ class RowReader {
  private:
   const CAdoRecordset& rows_;
   std::vector<std::pair<const Variant*, tablinkd::CAdoField>> fields_;
+  size_t next_ = 0;
   Variant number_;
 };
 

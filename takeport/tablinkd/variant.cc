@@ -1,6 +1,7 @@
 // Automation values and their standard coercions.
 #include "takeport/tablinkd/variant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -236,6 +237,10 @@ std::string_view Variant::Utf8(std::string* storage) const {
 }
 
 std::string Variant::AnsiLossy() const {
+  if (has_utf8_ &&
+      std::all_of(utf8_.begin(), utf8_.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return utf8_;  // ASCII, the same in ANSI (names and codes, mostly)
+  }
   return has_utf8_ ? platform::Utf8ToAnsiLossy(utf8_) : platform::Utf16ToAnsiLossy(text_);
 }
 
