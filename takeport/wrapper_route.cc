@@ -33,24 +33,30 @@ struct Record {
   bool same_through_ansi;
 };
 
-// A record field: the text as the column stores it (held in UTF-8, where "%" and "#" are the
-// same bytes as in ANSI), or the placeholder for an empty one. Fields are named by their ANSI
-// text as it is (the names here are fixed ASCII); `stored` and `field` keep their storage from
-// row to row. `same_through_ansi` is cleared unless the text reads back unchanged.
-void TextField(const CERecordset& rows, const char* name, Variant* stored, std::string* field,
-               bool* same_through_ansi) {
-  rows.GetFieldValue(std::string_view(name), stored);
-  StoredText(*stored, stored);
+// A text field of the record being read: the text as the column stores it (held in UTF-8,
+// where "%" and "#" are the same bytes as in ANSI), or the placeholder for an empty one. Kept
+// from row to row, so that its storage is reused.
+struct TextField {
+  Variant stored;
   std::string converted;  // not needed: a string made from 8-bit text keeps its UTF-8 form
-  field->assign(stored->Utf8(&converted));
-  *same_through_ansi = *same_through_ansi && stored->same_through_ansi();
-  if (field->empty()) *field = kPlaceholder;
-}
+  std::string_view text;  // of `stored` (or the placeholder)
+
+  // Reads the field of that name. Fields are named by their ANSI text as it is (the names
+  // here are fixed ASCII). `same_through_ansi` is cleared unless the text reads back
+  // unchanged.
+  void Read(const CERecordset& rows, const char* name, bool* same_through_ansi) {
+    rows.GetFieldValue(std::string_view(name), &stored);
+    StoredText(stored, &stored);
+    text = stored.Utf8(&converted);
+    *same_through_ansi = *same_through_ansi && stored.same_through_ansi();
+    if (text.empty()) text = kPlaceholder;
+  }
+};
 
 void QuantityField(const CERecordset& rows, const char* name, Variant* read, std::string* field) {
   rows.GetFieldValue(std::string_view(name), read);
   *field = SixSignificantDigits(VariantToNumber(*read));
-  if (field->empty()) *field = kPlaceholder;
+  if (field->empty()) field->append(kPlaceholder);
 }
 
 std::string Join(std::initializer_list<std::string_view> fields) {
@@ -106,17 +112,19 @@ bool QuotaOnlyMode(CEConnection& connection, CERecordset& rows) {
 std::vector<Record> ReadBillRecords(CEConnection& connection, CERecordset& rows) {
   std::vector<Record> records;
   OpenInScope(connection, rows, kBillQuery);
-  std::string code, name, unit, quantity, features;
-  Variant stored;
+  TextField code, name, unit, features;
+  std::string quantity;
+  Variant read;
   for (; !rows.GetEof(); rows.MoveNext()) {
     bool same = true;
     // Read in this order: code, name, unit, quantity, features.
-    TextField(rows, "XMBM", &stored, &code, &same);
-    TextField(rows, "XMMC", &stored, &name, &same);
-    TextField(rows, "dw", &stored, &unit, &same);
-    QuantityField(rows, "gcl", &stored, &quantity);
-    TextField(rows, "xmtz", &stored, &features, &same);
-    records.push_back(Record{Join({code, name, quantity, unit, features}), same});
+    code.Read(rows, "XMBM", &same);
+    name.Read(rows, "XMMC", &same);
+    unit.Read(rows, "dw", &same);
+    QuantityField(rows, "gcl", &read, &quantity);
+    features.Read(rows, "xmtz", &same);
+    records.push_back(
+        Record{Join({code.text, name.text, quantity, unit.text, features.text}), same});
   }
   rows.SafeClose();
   return records;
@@ -128,17 +136,19 @@ void ReadQuotaRecords(CEConnection& connection, const Variant& code,
   CERecordset rows(true, true);
   OpenInScope(connection, rows, kQuotaQuery, std::span<const Variant>(&code, 1));
   records->clear();
-  std::string number, name, content, unit, quantity, work;
-  Variant stored;
+  TextField number, name, content, unit, work;
+  std::string quantity;
+  Variant read;
   for (; !rows.GetEof(); rows.MoveNext()) {
     bool same = true;
-    TextField(rows, "DEBH", &stored, &number, &same);
-    TextField(rows, "xmmc", &stored, &name, &same);
-    TextField(rows, "DEHS", &stored, &content, &same);
-    TextField(rows, "dw", &stored, &unit, &same);
-    QuantityField(rows, "gcl", &stored, &quantity);
-    TextField(rows, "gcnr", &stored, &work, &same);
-    records->push_back(Record{Join({number, name, content, quantity, unit, work}), same});
+    number.Read(rows, "DEBH", &same);
+    name.Read(rows, "xmmc", &same);
+    content.Read(rows, "DEHS", &same);
+    unit.Read(rows, "dw", &same);
+    QuantityField(rows, "gcl", &read, &quantity);
+    work.Read(rows, "gcnr", &same);
+    records->push_back(Record{
+        Join({number.text, name.text, content.text, quantity, unit.text, work.text}), same});
   }
   rows.SafeClose();
 }
