@@ -59,16 +59,23 @@ void QuantityField(const CERecordset& rows, const char* name, Variant* read, std
   if (field->empty()) field->append(kPlaceholder);
 }
 
-std::string Join(std::initializer_list<std::string_view> fields) {
-  std::string record;
+// Joins the fields into `record` (replacing what it held, keeping its storage).
+void Join(std::initializer_list<std::string_view> fields, std::string* record) {
+  record->clear();
   size_t size = 0;
   for (std::string_view f : fields) size += f.size() + 1;
-  record.reserve(size);
+  record->reserve(size);
   for (std::string_view f : fields) {
-    if (!record.empty()) record += kSeparator;
-    record += f;
+    if (!record->empty()) *record += kSeparator;
+    *record += f;
   }
-  return record;
+}
+
+// The next record of a list being refilled: its `count` records so far are kept, and so is
+// the storage of those past them.
+Record& NextRecord(std::vector<Record>& records, size_t* count) {
+  if (*count == records.size()) records.emplace_back();
+  return records[(*count)++];
 }
 
 // A field of a record as it is written: the placeholder becomes empty text. The field was cut
@@ -111,6 +118,7 @@ bool QuotaOnlyMode(CEConnection& connection, CERecordset& rows) {
 // The bill records, in query order. Throws CException.
 std::vector<Record> ReadBillRecords(CEConnection& connection, CERecordset& rows) {
   std::vector<Record> records;
+  size_t count = 0;
   OpenInScope(connection, rows, kBillQuery);
   TextField code, name, unit, features;
   std::string quantity;
@@ -123,33 +131,45 @@ std::vector<Record> ReadBillRecords(CEConnection& connection, CERecordset& rows)
     unit.Read(rows, "dw", &same);
     QuantityField(rows, "gcl", &read, &quantity);
     features.Read(rows, "xmtz", &same);
-    records.push_back(
-        Record{Join({code.text, name.text, quantity, unit.text, features.text}), same});
+    Record& record = NextRecord(records, &count);
+    Join({code.text, name.text, quantity, unit.text, features.text}, &record.text);
+    record.same_through_ansi = same;
   }
+  records.resize(count);
   rows.SafeClose();
   return records;
 }
 
-// The quota records of one bill, into `records` (replacing what it held). Throws CException.
-void ReadQuotaRecords(CEConnection& connection, const Variant& code,
-                      std::vector<Record>* records) {
-  CERecordset rows(true, true);
-  OpenInScope(connection, rows, kQuotaQuery, std::span<const Variant>(&code, 1));
-  records->clear();
+// The fields of a quota record being read, and the records of one bill: kept from bill to
+// bill, so that their storage is reused.
+struct QuotaRecords {
   TextField number, name, content, unit, work;
   std::string quantity;
   Variant read;
+  std::vector<Record> records;
+};
+
+// The quota records of one bill, into `quotas.records` (replacing what it held). Throws
+// CException.
+void ReadQuotaRecords(CEConnection& connection, const Variant& code, QuotaRecords& quotas) {
+  CERecordset rows(true, true);
+  OpenInScope(connection, rows, kQuotaQuery, std::span<const Variant>(&code, 1));
+  size_t count = 0;
   for (; !rows.GetEof(); rows.MoveNext()) {
     bool same = true;
-    number.Read(rows, "DEBH", &same);
-    name.Read(rows, "xmmc", &same);
-    content.Read(rows, "DEHS", &same);
-    unit.Read(rows, "dw", &same);
-    QuantityField(rows, "gcl", &read, &quantity);
-    work.Read(rows, "gcnr", &same);
-    records->push_back(Record{
-        Join({number.text, name.text, content.text, quantity, unit.text, work.text}), same});
+    quotas.number.Read(rows, "DEBH", &same);
+    quotas.name.Read(rows, "xmmc", &same);
+    quotas.content.Read(rows, "DEHS", &same);
+    quotas.unit.Read(rows, "dw", &same);
+    QuantityField(rows, "gcl", &quotas.read, &quotas.quantity);
+    quotas.work.Read(rows, "gcnr", &same);
+    Record& record = NextRecord(quotas.records, &count);
+    Join({quotas.number.text, quotas.name.text, quotas.content.text, quotas.quantity,
+          quotas.unit.text, quotas.work.text},
+         &record.text);
+    record.same_through_ansi = same;
   }
+  quotas.records.resize(count);
   rows.SafeClose();
 }
 
@@ -184,7 +204,7 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
   RowBuffer bill_buffer, quota_buffer;
   ExchangeRow& row = bill_buffer.row;
   const std::vector<std::string_view>& f = bill_buffer.fields;
-  std::vector<Record> quotas;
+  QuotaRecords quotas;
   for (const Record& record : bills) {
     SplitFields(record.text, kSeparator, &bill_buffer.fields);
     if (f.size() != 5) continue;
@@ -198,12 +218,12 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
     if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(BillKind());
     ExecuteReported(connection, row.insert());
     try {
-      ReadQuotaRecords(connection, row.Given(ExchangeRow::kBh), &quotas);
+      ReadQuotaRecords(connection, row.Given(ExchangeRow::kBh), quotas);
     } catch (const CException& e) {
       ShowFailure(e);
       return false;
     }
-    WriteQuotaRecords(connection, quotas, quota_buffer);
+    WriteQuotaRecords(connection, quotas.records, quota_buffer);
   }
   return true;
 }
