@@ -51,27 +51,26 @@ std::string InsertText(unsigned given) {
 
 ExchangeRow::ExchangeRow() { SetQuantity(0); }
 
-tablinkd::Variant& ExchangeRow::Given(Column column) {
-  if (!IsGiven(column)) {
-    // Every row of a run has the same few column sets: their texts are made once.
-    static const std::vector<std::string> texts = [] {
-      std::vector<std::string> all;
-      for (unsigned given = 0; given < 1u << std::size(kColumns); ++given) {
-        all.push_back(InsertText(given));
-      }
-      return all;
-    }();
-    given_ |= 1u << column;
-    insert_.text = texts[given_];
-    // Each value's place among the markers: after those of the given columns before it.
-    uint8_t at = 0;
-    for (size_t i = 0; i < std::size(kColumns); ++i) {
-      places_[i] = at;
-      if (given_ >> i & 1) ++at;
+tablinkd::Variant& ExchangeRow::Give(Column column) {
+  // Every row of a run has the same few column sets: their texts are made once.
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (unsigned given = 0; given < 1u << std::size(kColumns); ++given) {
+      all.push_back(InsertText(given));
     }
-    insert_.params.emplace(insert_.params.begin() + places_[column])->AssignUtf8("");
+    return all;
+  }();
+  given_ |= 1u << column;
+  insert_.text = texts[given_];
+  // Each value's place among the markers: after those of the given columns before it.
+  uint8_t at = 0;
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    places_[i] = at;
+    if (given_ >> i & 1) ++at;
   }
-  return insert_.params[places_[column]];
+  tablinkd::Variant& value = *insert_.params.emplace(insert_.params.begin() + places_[column]);
+  value.AssignUtf8("");
+  return value;
 }
 
 void ExchangeRow::SetQuantity(double quantity) { Given(kSl).AssignDouble(quantity); }

@@ -47,12 +47,16 @@ class ExchangeRow {
 
   ExchangeRow();
   // The value of a column, given: empty text when newly given.
-  tablinkd::Variant& Given(Column column);
+  tablinkd::Variant& Given(Column column) {
+    return IsGiven(column) ? insert_.params[places_[column]] : Give(column);
+  }
   bool IsGiven(Column column) const { return (given_ >> column & 1) != 0; }
   void SetQuantity(double quantity);
   const Statement& insert() const { return insert_; }
 
  private:
+  tablinkd::Variant& Give(Column column);  // a column not given before
+
   unsigned given_ = 0;
   uint8_t places_[8] = {};  // each given column's place among the insert's values
   Statement insert_;
