@@ -64,12 +64,45 @@ double VariantToNumber(const Variant& value) {
   }
 }
 
+namespace {
+
+// A text of nothing but up to 15 digits with at most one decimal point ("125", "12.25"), the
+// form quantities are nearly always written in: its digits as a whole number and the power of
+// ten to divide by are both exact doubles, so one division gives the correctly rounded value,
+// which is what reading the text gives. False for any other text.
+bool PlainDecimal(std::string_view text, double* value) {
+  static constexpr double kPowers[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t digits = 0;
+  int count = 0;
+  int decimals = -1;  // no decimal point yet
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+    if (count > 15) return false;
+  }
+  if (count == 0) return false;
+  *value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
+  return true;
+}
+
+}  // namespace
+
 double LeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;  // a second sign
+  double plain;
+  if (PlainDecimal(text.substr(i), &plain)) return negative ? -plain : plain;
   const char* begin = text.data() + i;
   const char* end = text.data() + text.size();
   double value = 0;

@@ -131,6 +131,21 @@ TEST(LeadingNumberTest, ReadsLikeAtof) {
   EXPECT_TRUE(std::isnan(LeadingNumber("nan")));
 }
 
+// Quantities written with six significant digits, across magnitudes and signs, read back as
+// the C library reads them.
+TEST(LeadingNumberTest, ReadsWrittenQuantitiesLikeTheCLibrary) {
+  for (double value = 1e-9; value < 1e12; value *= 1.37) {
+    for (double v : {value, -value, value * 3.0000001, 1 / value}) {
+      const std::string text = SixSignificantDigits(v);
+      EXPECT_EQ(LeadingNumber(text), std::strtod(text.c_str(), nullptr)) << text;
+    }
+  }
+  for (const char* text : {"0.1", "123456789012345", "1234567890123456", "0.000000000000001",
+                           "99999.9999", "007.50", "9007199254740993"}) {
+    EXPECT_EQ(LeadingNumber(text), std::strtod(text, nullptr)) << text;
+  }
+}
+
 TEST(QuantityRoundingTest, SixSignificantDigitsThenSixDecimals) {
   struct Case {
     double value;

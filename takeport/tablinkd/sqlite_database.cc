@@ -421,15 +421,16 @@ int SqliteCursor::FindColumn(std::string_view ansi_name) const {
   // Field names are nearly always ASCII, which reads the same in both encodings, and spelt
   // as the query spells them: the column after the one found last is tried for the same bytes
   // first.
-  bool ascii = true;
-  for (char c : ansi_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii && columns_taken_) {
+  // (A name equal to a column's name of ASCII alone is ASCII itself.)
+  if (columns_taken_) {
     const SqliteDatabase::Columns& columns = *columns_;
-    if (columns.unique_names && next_column_ < columns.names.size() &&
+    if (columns.unique_names && columns.ascii_names && next_column_ < columns.names.size() &&
         columns.names[next_column_] == ansi_name) {
       return static_cast<int>(next_column_++);
     }
   }
+  bool ascii = true;
+  for (char c : ansi_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   std::string converted;
   std::string_view utf8 = ansi_name;
   if (!ascii) {
@@ -467,7 +468,11 @@ SqliteDatabase::Columns& SqliteCursor::FirstTakeColumns() const {
       columns.names.emplace_back(name ? name : "");
     }
     columns.unique_names = true;
+    columns.ascii_names = true;
     for (size_t i = 0; i < columns.names.size(); ++i) {
+      for (char c : columns.names[i]) {
+        if (static_cast<unsigned char>(c) >= 0x80) columns.ascii_names = false;
+      }
       for (size_t j = i + 1; j < columns.names.size(); ++j) {
         if (EqualsIgnoringCase(columns.names[i], columns.names[j])) columns.unique_names = false;
       }

@@ -97,6 +97,7 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
     int prepared = -1;  // the engine's count of preparing the statement again, when taken
     std::vector<std::string> names;
     bool unique_names = false;
+    bool ascii_names = false;  // every name of ASCII alone
     std::vector<int8_t> dates;
   };
   std::shared_ptr<Columns> ColumnsOf(sqlite3_stmt* statement);
