@@ -500,7 +500,10 @@ Variant SqliteCursor::Value(int column) const {
 
 void SqliteCursor::Value(int column, Variant* value) const {
   if (eof_ || statement_ == nullptr || !db_->is_open()) throw Failure("记录集已在末尾");
-  if (column < 0 || column >= sqlite3_column_count(statement_)) throw Failure("没有这个字段");
+  SqliteDatabase::Columns& columns = TakeColumns();
+  if (column < 0 || static_cast<size_t>(column) >= columns.dates.size()) {
+    throw Failure("没有这个字段");
+  }
   // The cell is read through the engine's own value: one call into the statement, instead of
   // one for each of the type, the text and its size. The connection serves one thread at a
   // time, so the value needs no lock of its own.
@@ -527,7 +530,7 @@ void SqliteCursor::Value(int column, Variant* value) const {
       const char* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
       const std::string_view utf8(data ? data : "", sqlite3_value_bytes(cell));
       double days;
-      int8_t& date = TakeColumns().dates[static_cast<size_t>(column)];
+      int8_t& date = columns.dates[static_cast<size_t>(column)];
       if (date < 0) date = IsDateColumn(sqlite3_column_decltype(statement_, column)) ? 1 : 0;
       if (date == 1 && ParseIsoDate(utf8, &days)) {
         *value = Variant::Date(days);
