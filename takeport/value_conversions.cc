@@ -147,7 +147,10 @@ bool SixDigitsFixed(double value, std::string* text) {
   if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
   // The exponent: the six digits of the rounded number are 100000 to 999999.
   int exponent = 5;
-  while (exponent > -4 && magnitude < kPowers[exponent + 4] / 1e4) --exponent;
+  // Ten to the power e, from e = -4 up, each the double nearest to it (as dividing by 1e4
+  // gives it).
+  static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5};
+  while (exponent > -4 && magnitude < kTens[exponent + 4]) --exponent;
   double digits = 0;
   for (int tries = 0; tries < 2; ++tries) {
     if (!RoundedClearly(magnitude * kPowers[5 - exponent], &digits)) return false;
