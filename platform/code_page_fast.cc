@@ -123,15 +123,22 @@ class AnsiTables {
   // for the characters these tables leave to the converter or to the caller's own mapping).
   bool SameThroughAnsi(char32_t ch) {
     if (ch >= 0x10000) return false;
+    const auto c = static_cast<char16_t>(ch);
+    if (KnownSame(c)) return true;
     // Worked out per character on first use, from tables that take the lock themselves;
-    // threads that race store the same answer.
-    std::atomic<uint8_t>& known = same_[ch];
-    uint8_t same = known.load(std::memory_order_relaxed);
-    if (same == kUnknown) {
-      same = ReadsBackAsItself(static_cast<char16_t>(ch)) ? kSame : kChanged;
-      known.store(same, std::memory_order_relaxed);
-    }
-    return same == kSame;
+    // threads that race find the same answer. One bit per character keeps the look-up within
+    // the processor's nearest cache.
+    const uint64_t bit = uint64_t{1} << (c & 0x3F);
+    if ((known_[c >> 6].load(std::memory_order_acquire) & bit) != 0) return false;
+    const bool same = ReadsBackAsItself(c);
+    if (same) same_[c >> 6].fetch_or(bit, std::memory_order_relaxed);
+    known_[c >> 6].fetch_or(bit, std::memory_order_release);
+    return same;
+  }
+
+  // True when the character is known to read back as itself.
+  bool KnownSame(char16_t ch) const {
+    return (same_[ch >> 6].load(std::memory_order_relaxed) >> (ch & 0x3F) & 1) != 0;
   }
 
  private:
@@ -262,7 +269,6 @@ class AnsiTables {
     }
   }
 
-  enum : uint8_t { kUnknown, kSame, kChanged };
   bool ReadsBackAsItself(char16_t ch) {
     if (IsSurrogate(ch) || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
     const int32_t code = Code(ch);
@@ -279,7 +285,8 @@ class AnsiTables {
   Table rows_{};    // by lead byte
   Table utf8_rows_{};  // by lead byte
   Table blocks_{};  // by the high byte of a character
-  std::array<std::atomic<uint8_t>, 0x10000> same_{};  // by character
+  // Per character: whether it reads back as itself, and whether that has been worked out.
+  std::array<std::atomic<uint64_t>, 0x10000 / 64> same_{}, known_{};
   std::mutex mutex_;
   std::vector<std::unique_ptr<int32_t[]>> owned_;
 };

@@ -47,7 +47,7 @@ class RowReader {
   void ReadText(const Variant& name, ExchangeRow& row, ExchangeRow::Column column) {
     Variant& stored = row.Given(column);
     Read(name, &stored);
-    StoredText(stored, &stored);
+    MakeStoredText(&stored);
   }
 
   double ReadNumber(const Variant& name) {

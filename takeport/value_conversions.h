@@ -16,6 +16,11 @@ std::string VariantToText(const tablinkd::Variant& value);
 // made into `stored`, whose storage is reused. A string's text that reads back unchanged from
 // ANSI is taken as it is. Throws CException as VariantToText does.
 void StoredText(const tablinkd::Variant& value, tablinkd::Variant* stored);
+// The same made of a value in place; a string that reads back unchanged through ANSI already
+// is that text.
+inline void MakeStoredText(tablinkd::Variant* value) {
+  if (value->vt() != tablinkd::kVtBstr || !value->same_through_ansi()) StoredText(*value, value);
+}
 
 // A field value as a number: 0 for empty and null, -1 for an error value, -1/0 for a boolean,
 // the leading decimal number of a string's text, the value itself for numbers, the standard

@@ -46,7 +46,7 @@ struct TextField {
   // unchanged.
   void Read(const CERecordset& rows, const char* name, bool* same_through_ansi) {
     rows.GetFieldValue(std::string_view(name), &stored);
-    StoredText(stored, &stored);
+    MakeStoredText(&stored);
     text = stored.Utf8(&converted);
     *same_through_ansi = *same_through_ansi && stored.same_through_ansi();
     if (text.empty()) text = kPlaceholder;
