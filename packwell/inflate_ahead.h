@@ -69,8 +69,7 @@ class InflateAhead {
   };
   class Inflater;
 
-  size_t Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc,
-             bool piece);
+  size_t Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc, bool piece);
   void Work();
   void InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
                     std::unique_lock<std::mutex>& lock);
