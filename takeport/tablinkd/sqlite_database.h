@@ -30,7 +30,9 @@ class SqliteCursor;
 
 class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
  public:
-  static constexpr int kWritesPerCommit = 10000;
+  // A commit waits for the disk several times (the journal, its folder, the database); at
+  // every ten thousand rows those waits were a third of an export's time.
+  static constexpr int kWritesPerCommit = 100000;
 
   // Opens an existing database file (ANSI path); never creates one. Throws CException when
   // the file is missing or is not a database.
