@@ -31,7 +31,7 @@ class SqliteCursor;
 class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
  public:
   // A commit waits for the disk several times (the journal, its folder, the database); at
-  // every ten thousand rows those waits were a third of an export's time.
+  // every ten thousand rows those waits were a tenth of the time of a 60 000-row export.
   static constexpr int kWritesPerCommit = 100000;
 
   // Opens an existing database file (ANSI path); never creates one. Throws CException when
