@@ -416,19 +416,8 @@ void SqliteCursor::Next() {
   }
 }
 
-int SqliteCursor::FindColumn(std::string_view ansi_name) const {
+int SqliteCursor::FindColumnByName(std::string_view ansi_name) const {
   if (statement_ == nullptr || !db_->is_open()) return -1;
-  // Field names are nearly always ASCII, which reads the same in both encodings, and spelt
-  // as the query spells them: the column after the one found last is tried for the same bytes
-  // first.
-  // (A name equal to a column's name of ASCII alone is ASCII itself.)
-  if (columns_taken_) {
-    const SqliteDatabase::Columns& columns = *columns_;
-    if (columns.unique_names && columns.ascii_names && next_column_ < columns.names.size() &&
-        columns.names[next_column_] == ansi_name) {
-      return static_cast<int>(next_column_++);
-    }
-  }
   bool ascii = true;
   for (char c : ansi_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   std::string converted;

@@ -130,7 +130,19 @@ class SqliteCursor {
   // Moves to the next row. Throws CException.
   void Next();
   // The column of that name (Latin letters compared without case), or -1.
-  int FindColumn(std::string_view ansi_name) const;
+  int FindColumn(std::string_view ansi_name) const {
+    // Field names are nearly always ASCII, which reads the same in both encodings, and spelt
+    // as the query spells them: the column after the one found last is tried for the same
+    // bytes first. (A name equal to a column's name of ASCII alone is ASCII itself.)
+    if (columns_taken_ && statement_ != nullptr && db_->is_open()) {
+      const SqliteDatabase::Columns& columns = *columns_;
+      if (columns.unique_names && columns.ascii_names && next_column_ < columns.names.size() &&
+          columns.names[next_column_] == ansi_name) {
+        return static_cast<int>(next_column_++);
+      }
+    }
+    return FindColumnByName(ansi_name);
+  }
   std::vector<std::string> ColumnNames() const;  // ANSI
   // The current row's value of a column. Throws CException past the end or when a text is not
   // valid UTF-8.
@@ -145,6 +157,7 @@ class SqliteCursor {
     return columns_taken_ ? *columns_ : FirstTakeColumns();
   }
   SqliteDatabase::Columns& FirstTakeColumns() const;
+  int FindColumnByName(std::string_view ansi_name) const;  // FindColumn's full look-up
 
   std::shared_ptr<SqliteDatabase> db_;
   sqlite3_stmt* statement_;
