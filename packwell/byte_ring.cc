@@ -43,11 +43,18 @@ Buffer ByteRing::Take(size_t size) {
 }
 
 void ByteRing::Give(Buffer buffer) {
-  if (buffer.data_ == nullptr || buffer.heap_ != nullptr) return;  // the heap's frees itself
+  // A block of the heap frees itself.
+  if (buffer.data_ == nullptr || buffer.heap_ != nullptr || blocks_.empty()) return;
   const size_t offset = static_cast<size_t>(buffer.data_ - region_.get());
-  const auto block = std::find_if(blocks_.begin(), blocks_.end(),
-                                  [offset](const Block& b) { return b.offset == offset; });
-  if (block == blocks_.end()) return;
+  // The blocks out lie in the order taken from the oldest one round the ring: measured from
+  // it, their offsets only grow, so the block is found by halving (many small entries keep
+  // thousands of blocks out).
+  const size_t tail = blocks_.front().offset;
+  const auto from_tail = [this, tail](size_t at) { return (at + capacity_ - tail) % capacity_; };
+  const auto block = std::lower_bound(
+      blocks_.begin(), blocks_.end(), from_tail(offset),
+      [&from_tail](const Block& b, size_t key) { return from_tail(b.offset) < key; });
+  if (block == blocks_.end() || block->offset != offset) return;
   block->given = true;
   while (!blocks_.empty() && blocks_.front().given) blocks_.pop_front();
 }

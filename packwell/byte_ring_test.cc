@@ -49,10 +49,17 @@ TEST(ByteRingTest, SpaceComesBackOnlyWhenTheBlocksBeforeItAreBack) {
 }
 
 // Blocks taken in turn and given back in a shuffled order near the order taken, as the crew
-// does: no block ever overlaps another that is still out.
+// does: no block ever overlaps another that is still out, and every block given back is found
+// (the whole ring is free at the end).
 TEST(ByteRingTest, BlocksOutNeverOverlap) {
   std::mt19937 random(20261217);
   ByteRing ring(kRing);
+  char* region;
+  {
+    Buffer whole = ring.Take(kRing);
+    region = whole.get();
+    ring.Give(std::move(whole));
+  }
   struct Out {
     Buffer buffer;
     size_t size;
@@ -79,6 +86,8 @@ TEST(ByteRingTest, BlocksOutNeverOverlap) {
       out.erase(out.begin() + static_cast<std::ptrdiff_t>(k));
     }
   }
+  for (Out& left : out) ring.Give(std::move(left.buffer));
+  EXPECT_EQ(ring.Take(kRing).get(), region);
 }
 
 }  // namespace
