@@ -136,6 +136,15 @@ class AnsiTables {
     return same;
   }
 
+  // The character that the CP936 form of a character below U+10000 reads back as; kRefused
+  // when it has no form (or its form reads back as nothing these tables know).
+  int32_t ReadBack(char16_t ch) {
+    const int32_t code = Code(ch);
+    if (code == kRefused) return kRefused;
+    return code >> 16 == 2 ? Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
+                           : Single(static_cast<uint8_t>(code));
+  }
+
   // True when the character is known to read back as itself.
   bool KnownSame(char16_t ch) const {
     return (same_[ch >> 6].load(std::memory_order_relaxed) >> (ch & 0x3F) & 1) != 0;
@@ -271,12 +280,7 @@ class AnsiTables {
 
   bool ReadsBackAsItself(char16_t ch) {
     if (IsSurrogate(ch) || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
-    const int32_t code = Code(ch);
-    if (code == kRefused) return false;
-    const int32_t back =
-        code >> 16 == 2 ? Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
-                        : Single(static_cast<uint8_t>(code));
-    return back == ch;
+    return ReadBack(ch) == ch;
   }
 
   iconv_t to_unicode_, from_unicode_;  // used under mutex_ only
@@ -346,15 +350,24 @@ struct Input {
   return ch;
 }
 
-// One character of UTF-8 text at `p`, which moves past it: U+1000 to U+CFFF (where Chinese
-// text lies) the short way, the rest as NextUtf8 reads it; kRefused when it is malformed.
+// The character of U+1000 to U+CFFF (where Chinese text lies, short of the user-defined
+// characters) whose three UTF-8 bytes start at `p`, of `left` bytes; -1 for anything else,
+// which the full reading decides.
+[[gnu::always_inline]] inline int32_t ThreeByteUtf8(const uint8_t* p, size_t left) {
+  if (static_cast<uint8_t>(p[0] - 0xE1) > 0xEC - 0xE1 || left < 3 ||
+      ((p[1] ^ 0x80) | (p[2] ^ 0x80)) >= 0x40) {
+    return -1;
+  }
+  return (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+}
+
+// One character of UTF-8 text at `p`, which moves past it: U+1000 to U+CFFF the short way,
+// the rest as NextUtf8 reads it; kRefused when it is malformed.
 [[gnu::always_inline]] inline int32_t ReadUtf8(const uint8_t*& p, const uint8_t* end) {
-  const uint8_t b0 = *p;
-  if (static_cast<uint8_t>(b0 - 0xE1) <= 0xEC - 0xE1 && end - p >= 3 &&
-      ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40) {
-    const int32_t ch = (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+  const int32_t three = ThreeByteUtf8(p, static_cast<size_t>(end - p));
+  if (three >= 0) {
     p += 3;
-    return ch;
+    return three;
   }
   Input in{p, static_cast<size_t>(end - p)};
   const int32_t ch = NextUtf8(in);
@@ -534,19 +547,14 @@ bool Transcode(std::string_view text, std::string* out) {
         ++in.at;
         continue;
       }
-      // U+1000 to U+CFFF, short of the user-defined characters: where Chinese text lies.
-      if (ascii_same && static_cast<uint8_t>(b0 - 0xE1) <= 0xEC - 0xE1 && in.size - in.at >= 3) {
-        const uint8_t b1 = in.p[in.at + 1];
-        const uint8_t b2 = in.p[in.at + 2];
-        if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {
-          const int32_t code = tables->Code(
-              static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
-          if (code == kRefused) return false;
-          if (code >> 16 == 2) *put++ = static_cast<char>(code >> 8 & 0xFF);
-          *put++ = static_cast<char>(code & 0xFF);
-          in.at += 3;
-          continue;
-        }
+      const int32_t three = ascii_same ? ThreeByteUtf8(in.p + in.at, in.size - in.at) : -1;
+      if (three >= 0) {
+        const int32_t code = tables->Code(static_cast<char16_t>(three));
+        if (code == kRefused) return false;
+        if (code >> 16 == 2) *put++ = static_cast<char>(code >> 8 & 0xFF);
+        *put++ = static_cast<char>(code & 0xFF);
+        in.at += 3;
+        continue;
       }
     }
     int32_t ch;
@@ -598,12 +606,7 @@ bool Utf8ThroughAnsiWellFormed(std::string_view utf8, std::string* out) {
     const int32_t ch = ReadUtf8(p, end);
     if (ch < 0 || ch >= 0x10000 || (ch >= kUserAreaFirst && ch <= kUserAreaLast)) return false;
     const auto length = static_cast<size_t>(p - start);
-    const int32_t code = tables.Code(static_cast<char16_t>(ch));
-    if (code == kRefused) return false;
-    const int32_t back =
-        code >> 16 == 2
-            ? tables.Pair(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code))
-            : tables.Single(static_cast<uint8_t>(code));
+    const int32_t back = tables.ReadBack(static_cast<char16_t>(ch));
     if (back == ch && length == 3) {
       put[0] = static_cast<char>(start[0]);
       put[1] = static_cast<char>(start[1]);

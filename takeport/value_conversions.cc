@@ -66,13 +66,15 @@ double VariantToNumber(const Variant& value) {
 
 namespace {
 
+// Ten to the powers 0 to 15, each exact as a double.
+constexpr double kPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A text of nothing but up to 15 digits with at most one decimal point ("125", "12.25"), the
 // form quantities are nearly always written in: its digits as a whole number and the power of
 // ten to divide by are both exact doubles, so one division gives the correctly rounded value,
 // which is what reading the text gives. False for any other text.
 bool PlainDecimal(std::string_view text, double* value) {
-  static constexpr double kPowers[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   uint64_t digits = 0;
   int count = 0;
   int decimals = -1;  // no decimal point yet
@@ -89,7 +91,7 @@ bool PlainDecimal(std::string_view text, double* value) {
     if (count > 15) return false;
   }
   if (count == 0) return false;
-  *value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
+  *value = static_cast<double>(digits) / kPowersOfTen[decimals > 0 ? decimals : 0];
   return true;
 }
 
@@ -142,7 +144,6 @@ bool RoundedClearly(double magnitude, double* whole) {
 // Six significant digits of a number written without an exponent, as "%g" writes numbers
 // from 0.0001 up to 999999.5; false for the rest and for a digit that rounding leaves in doubt.
 bool SixDigitsFixed(double value, std::string* text) {
-  static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
   // The exponent: the six digits of the rounded number are 100000 to 999999.
@@ -153,7 +154,7 @@ bool SixDigitsFixed(double value, std::string* text) {
   while (exponent > -4 && magnitude < kTens[exponent + 4]) --exponent;
   double digits = 0;
   for (int tries = 0; tries < 2; ++tries) {
-    if (!RoundedClearly(magnitude * kPowers[5 - exponent], &digits)) return false;
+    if (!RoundedClearly(magnitude * kPowersOfTen[5 - exponent], &digits)) return false;
     if (digits >= 1e6 && exponent < 5) {
       ++exponent;
     } else if (digits < 1e5 && exponent > -4) {
