@@ -1,31 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; skips what is present, so a
-# second run costs a few dpkg queries. Needs root (or sudo) only when something is missing.
+# Installs the Debian packages of one set; skips what is present, so a second run costs a few
+# dpkg queries. Needs root (or sudo) only when something is missing.
+#
+#   scripts/install-deps.sh core      # what building and running qvhost and the libraries need
+#   scripts/install-deps.sh [test]    # core, and what the tests, benchmarks and fuzz targets need
+#   scripts/install-deps.sh windows   # the MinGW-w64 cross build and Wine (build-windows.sh)
+#
+# apt's own output goes to a log file, named with its last lines when the install fails.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libzip-dev zlib1g-dev libdeflate-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
-  nlohmann-json3-dev
+set_name=${1:-test}
+
+core=(
+  cmake ninja-build g++ pkg-config
+  libzip-dev zlib1g-dev libdeflate-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev
+  libglib2.0-dev nlohmann-json3-dev
+)
+# The graphical backend (GTK 3, WebKit2GTK) and the X server, window manager, input tool and
+# fonts of the window tests; the compilers and runtime of the fuzz targets; the programs the
+# interoperability tests and benchmarks run.
+tests=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  clang libclang-rt-14-dev
   zip unzip python3 time
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-wqy-zenhei xvfb xauth xdotool
 )
 
-# "install-deps.sh windows": what the Windows build needs instead (scripts/build-windows.sh).
-# 32-bit Wine comes with the i386 architecture, and only where 32-bit programs can run at all.
-if [ "${1:-}" = windows ]; then
-  packages=(
-    cmake ninja-build googletest dpkg-dev tcl binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-  )
-  if "$(dirname "$0")/can-run-32bit.sh"; then
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      [ "$(id -u)" -eq 0 ] && dpkg --add-architecture i386 || sudo dpkg --add-architecture i386
+case "$set_name" in
+  core) packages=("${core[@]}") ;;
+  test) packages=("${core[@]}" "${tests[@]}") ;;
+  windows)
+    packages=(
+      cmake ninja-build googletest dpkg-dev tcl binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+      g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+    )
+    # 32-bit Wine comes with the i386 architecture, and only where 32-bit programs can run.
+    if "$(dirname "$0")/can-run-32bit.sh"; then
+      if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        [ "$(id -u)" -eq 0 ] && dpkg --add-architecture i386 || sudo dpkg --add-architecture i386
+      fi
+      packages+=(wine32:i386)
     fi
-    packages+=(wine32:i386)
-  fi
-fi
+    ;;
+  *)
+    echo "install-deps.sh: unknown set '$set_name' (core, test, windows)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,11 +54,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "packages ($set_name): all ${#packages[@]} present" >&2
+  exit 0
+fi
 
-echo "installing: ${missing[*]}" >&2
+log=${QV_APT_LOG:-${TMPDIR:-/tmp}/qv-install-deps.log}
+echo "installing ${#missing[@]} packages ($set_name): ${missing[*]} (log: $log)" >&2
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q >&2
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+if ! { "${sudo_cmd[@]}" apt-get update -q &&
+       "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  echo "installing packages failed; the last lines of $log:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
