@@ -3,6 +3,7 @@
 #include <array>
 
 #include "gridmove/text_values.h"
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 
 namespace qv::gridmove {
@@ -32,13 +33,6 @@ bool IsReserved(std::string_view token) {
   return false;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
-
 // One operand of an expression, rewritten: a name (without its suffix from the first ".") is
 // replaced unless it is blank or a reserved word; empty operands and numbers stay as they are.
 void AppendOperand(std::string_view token, const ReplacementTable& table, std::string* out) {
@@ -47,12 +41,14 @@ void AppendOperand(std::string_view token, const ReplacementTable& table, std::s
     return;
   }
   std::string_view suffix;
-  if (const size_t dot = token.find('.'); dot != std::string_view::npos) {
+  if (const size_t dot = platform::FindChar(token, '.'); dot != std::string_view::npos) {
     suffix = token.substr(dot);
     token = token.substr(0, dot);
   }
   const std::string* replacement = nullptr;
-  if (!TrimBlanks(token).empty() && !IsReserved(token)) replacement = FindReplacement(table, token);
+  if (!platform::TrimChars(token, " ").empty() && !IsReserved(token)) {
+    replacement = FindReplacement(table, token);
+  }
   out->append(replacement != nullptr ? std::string_view(*replacement) : token);
   out->append(suffix);
 }
@@ -61,8 +57,8 @@ void AppendOperand(std::string_view token, const ReplacementTable& table, std::s
 void AppendSegment(std::string_view seg, const ReplacementTable& table, std::string* out) {
   // Positions are counted from 1, 0 standing for "absent", so that a segment without "!" has
   // its name start right after position 0: the leading bar is part of the name then.
-  const size_t bang = seg.find('!');
-  const size_t question = seg.find('?');
+  const size_t bang = platform::FindChar(seg, '!');
+  const size_t question = platform::FindChar(seg, '?');
   const size_t x = bang == std::string_view::npos ? 0 : bang + 1;
   const size_t y = question == std::string_view::npos ? 0 : question + 1;
   if (!(x < y)) {
@@ -91,7 +87,7 @@ std::string RewriteExpression(std::string_view text, const ReplacementTable& tab
   out.reserve(text.size());
   std::string_view rest = text;
   while (!rest.empty()) {
-    const size_t op = rest.find_first_of(kOperators);
+    const size_t op = platform::FindAnyChar(rest, kOperators);
     const std::string_view token = rest.substr(0, op);
     AppendOperand(token, table, &out);
     if (op == std::string_view::npos) break;
@@ -105,8 +101,8 @@ std::string RewriteReferences(std::string_view text, const ReplacementTable& tab
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const size_t a = text.find('|');
-    const size_t b = a == std::string_view::npos ? a : text.find('|', a + 1);
+    const size_t a = platform::FindChar(text, '|');
+    const size_t b = a == std::string_view::npos ? a : platform::FindChar(text, '|', a + 1);
     if (b == std::string_view::npos) {
       out.append(text);
       break;

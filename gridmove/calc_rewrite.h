@@ -6,8 +6,9 @@
 // reserved word is looked up (after splitting off a suffix from its first ".") in the
 // expression table. A row marked "d*e" has its references rewritten: in each segment between
 // two bars, the text between the first "!" and the first "?" is looked up in the reference
-// table. Every other row is left alone. All texts are CP936 bytes and every search runs over
-// bytes.
+// table. Every other row is left alone. All texts are CP936 bytes; every search walks them by
+// characters, so that the second byte of a double-byte character is never taken for a bar, a
+// mark or the start of a name.
 #pragma once
 
 #include <cstdint>

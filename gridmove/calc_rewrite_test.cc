@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/code_page.h"
+#include "tests/support/double_byte_table.h"
 
 namespace qv::gridmove {
 namespace {
@@ -69,6 +70,52 @@ TEST(CalcRewriteTest, References) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RewriteReferences(c.text, table), c.expected) << c.text;
+  }
+}
+
+// Each reserved word stays, although the table has a row for it, alone and with a suffix.
+TEST(CalcRewriteTest, EveryReservedWordIsKept) {
+  for (const char* word : {"费率", "分部分项工程量清单", "措施项目清单"}) {
+    const std::string w = Ansi(word);
+    const ReplacementTable table = {{w, "R"}, {"A", "X"}};
+    EXPECT_EQ(RewriteExpression(w + "*A", table), w + "*X") << word;
+    EXPECT_EQ(RewriteExpression("(" + w + ".x+A)", table), "(" + w + ".x+X)") << word;
+  }
+}
+
+// A double-byte character whose second byte equals "|" (or any other ASCII character) is one
+// character: it never opens or closes a segment, never starts a name, and a name holding it is
+// looked up whole.
+TEST(CalcRewriteTest, DoubleByteCharactersAreNeverSplit) {
+  const std::string k = Ansi("定额人工费");
+  EXPECT_EQ(RewriteReferences(Ansi("東區|分部!定额人工费?合计|计取"), {{k, "RGF"}}),
+            Ansi("東區|分部!RGF?合计|计取"));
+  const std::string bar = Ansi("亅");  // 81 7C
+  EXPECT_EQ(RewriteReferences("|a!K?" + bar + "|b!K?c|", {{"K", "M"}}),
+            "|a!M?" + bar + "|b!K?c|");
+  EXPECT_EQ(RewriteReferences(bar + "K?|", {{"|K", "Z"}}), bar + "K?|");
+  for (const testing::DoubleByteCase& c : testing::DoubleByteTable()) {
+    const std::string ch = c.ansi, t(1, c.trail);
+    const ReplacementTable table = {{"K", "M"}, {t + "K", "Z"}, {ch, "N"}, {"|" + ch, "B"},
+                                    {ch + ".1", "S"}};
+    const Case references[] = {
+        {ch + "|a!K?" + ch + "|" + ch, ch + "|a!M?" + ch + "|" + ch},
+        {"|a!" + ch + "?" + ch + "|", "|a!N?" + ch + "|"},
+        {"|" + ch + "?|", "B?|"},
+        {ch + "K?|x!K?|", ch + "K?|x!M?|"},
+        {"|" + ch + "!K?|", "|" + ch + "!M?|"},
+    };
+    for (const Case& r : references) {
+      EXPECT_EQ(RewriteReferences(r.text, table), r.expected) << c.utf8 << " " << r.text;
+    }
+    const Case expressions[] = {
+        {ch + "+" + t + "K", "N+Z"},
+        {"(" + ch + ".1+" + ch + "K)*2", "(N.1+" + ch + "K)*2"},
+        {"K" + ch + "+K", "K" + ch + "+M"},
+    };
+    for (const Case& e : expressions) {
+      EXPECT_EQ(RewriteExpression(e.text, table), e.expected) << c.utf8 << " " << e.text;
+    }
   }
 }
 
