@@ -5,6 +5,7 @@
 
 #include "gridmove/grid_save.h"
 #include "gridmove/temp_file.h"
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -64,7 +65,7 @@ void RefuseZeroBytes(std::string_view text, const char* what) {
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string_view::npos;
+         platform::FindAnyChar(name, platform::kPathSeparators) == std::string_view::npos;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gridmove/save_gc.h"
 
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
@@ -50,7 +51,7 @@ int32_t CheckPresence(const ProjectTree& tree, const std::string& folder,
 
 int32_t SaveGc(const ProjectTree& tree, std::string folder, std::string_view project_file,
                ArchiveLibrary& library) {
-  if (folder.size() > 1 && folder.back() != platform::PathSeparator()) {
+  if (folder.size() > 1 && !platform::EndsWithChar(folder, platform::PathSeparator())) {
     folder.push_back(platform::PathSeparator());
   }
   const std::string header = BuildProjectHeader(tree.Folders.size());

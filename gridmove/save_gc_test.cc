@@ -5,6 +5,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ui_script.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::gridmove {
@@ -106,6 +107,31 @@ TEST_F(SaveGcTest, PacksTheFolderWithTheIndexAndEveryTemporaryFileListed) {
   library_.pack_result = 4;
   EXPECT_EQ(SaveGc(tree_, root_, "out.gc", library_), kSaveGcPackFailed);
   EXPECT_EQ(library_.unloads, 2);
+}
+
+// A project folder, folder entry and file name ending in a double-byte character whose second
+// byte equals a separator (or any ASCII character) keep it whole: the folder still gets its
+// separator, and the index and every listed file are found in it.
+TEST_F(SaveGcTest, NamesEndingInDoubleByteCharactersKeepThem) {
+  const std::string sep(1, platform::PathSeparator());
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    SCOPED_TRACE(c.utf8);
+    const std::string folder = scratch_.path() + sep + "p" + c.ansi;
+    const std::string entry = std::string("d") + c.ansi, file = std::string("f") + c.ansi;
+    ProjectTree tree;
+    tree.Folders.emplace_back().FolderName = entry;
+    tree.Folders[0].Files.emplace_back().FileName = file;
+    ASSERT_TRUE(platform::CreateDirectories(folder + sep + entry));
+    platform::WriteWholeFile(folder + sep + entry + sep + file, "x");
+    library_.calls.clear();
+    ASSERT_EQ(SaveGc(tree, folder, "out.gc", library_), kSaveGcPacked);
+    ASSERT_EQ(library_.calls.size(), 1u);
+    EXPECT_EQ(library_.calls[0].folder, folder + sep);
+    EXPECT_EQ(library_.calls[0].files, (std::vector<std::string>{
+                                           folder + sep + "FileHeadStruc",
+                                           folder + sep + entry + sep + file}));
+    EXPECT_TRUE(platform::FileExists(folder + sep + "FileHeadStruc"));
+  }
 }
 
 TEST_F(SaveGcTest, MissingTemporaryFileStopsBeforeTheLibraryIsLoaded) {

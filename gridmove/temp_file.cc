@@ -1,12 +1,15 @@
 #include "gridmove/temp_file.h"
 
 #include "gridmove/coding.h"
+#include "platform/ansi_chars.h"
 
 namespace qv::gridmove {
 
 std::string ReferenceName(std::string_view file_name, std::string_view ref_name) {
-  if (file_name.find("GCGL") != std::string_view::npos) return "";
-  if (file_name.find("DXGC") != std::string_view::npos) return std::string(file_name);
+  if (platform::FindText(file_name, "GCGL") != std::string_view::npos) return "";
+  if (platform::FindText(file_name, "DXGC") != std::string_view::npos) {
+    return std::string(file_name);
+  }
   return std::string(ref_name);
 }
 

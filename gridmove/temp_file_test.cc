@@ -24,6 +24,8 @@ TEST(TempFileTest, ReferenceNameRule) {
   } cases[] = {
       {"a_GCGL.tmp", ""},   {"a_DXGC.tmp", "a_DXGC.tmp"}, {"DXGC_GCGL", ""},
       {"plain.tmp", "REF"}, {"a_gcgl.tmp", "REF"},        {"a_dxgc.tmp", "REF"},
+      // A double-byte character ending in 'G' or 'D' (B0 47, B0 44) does not start the mark.
+      {"\xB0GCGL.tmp", "REF"}, {"\xB0\x44XGC.tmp", "REF"}, {"\xB0GGCGL", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReferenceName(c.file_name, "REF"), c.expected) << c.file_name;

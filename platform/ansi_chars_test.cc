@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/files.h"
 #include "tests/support/double_byte_table.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::platform {
 namespace {
@@ -97,6 +99,31 @@ TEST(AnsiCharsTest, EdgesOfTheText) {
   EXPECT_FALSE(EndsWithSeparator(broken));
   EXPECT_TRUE(EndsWithSeparator(broken.substr(0, 2)));
   EXPECT_EQ(AsciiUpper(broken), "A\\\xDF");
+}
+
+// The path functions of both file-system backends keep a name ending in any of the table's
+// characters whole: it gets its separator, it is one component, and the file is found.
+TEST(DoubleBytePathsTest, NamesEndingInDoubleByteCharactersAreOneComponent) {
+  const qv::testing::ScratchFolder scratch;
+  const std::string sep(1, PathSeparator());
+  for (const DoubleByteCase& c : DoubleByteTable()) {
+    SCOPED_TRACE(c.utf8);
+    const std::string name = std::string("d") + c.ansi;
+    const std::string folder = JoinPath(scratch.path(), name);
+    EXPECT_EQ(folder, scratch.path() + sep + name);
+    EXPECT_EQ(WithTrailingSeparator(folder), folder + sep);
+    EXPECT_EQ(ParentPath(folder + sep), scratch.path());
+    EXPECT_EQ(FileName(folder), name);
+    ASSERT_TRUE(CreateDirectories(folder + sep + name));
+    const std::string file = JoinPath(folder, c.ansi + std::string(".") + c.ansi);
+    WriteWholeFile(file, c.ansi);
+    EXPECT_EQ(ReadWholeFile(file), c.ansi);
+    EXPECT_EQ(ParentPath(file), folder);
+    const std::vector<DirectoryEntry> entries = ListDirectory(WithTrailingSeparator(folder));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].name == name || entries[1].name == name);
+    EXPECT_TRUE(DirectoryExists(folder + sep + name + sep));
+  }
 }
 
 }  // namespace

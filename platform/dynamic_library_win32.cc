@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/dynamic_library.h"
 #include "platform/win32_text.h"
@@ -23,20 +24,11 @@ class Win32Library : public DynamicLibrary {
   HMODULE module_;
 };
 
-bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char a = s[s.size() - suffix.size() + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != suffix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string LibraryFileName(std::string_view name) {
-  if (name.find_first_of("\\/") != std::string_view::npos || EndsWithNoCase(name, ".dll")) {
+  if (FindAnyChar(name, kPathSeparators) != std::string_view::npos ||
+      EndsWithAsciiNoCase(name, ".dll")) {
     return std::string(name);
   }
   return std::string(name) + ".dll";

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/file_ops_win32.h"
 #include "platform/files.h"
@@ -112,7 +113,7 @@ std::string WithNativeSeparators(std::string_view path) {
 
 std::string WithTrailingSeparator(std::string_view path) {
   std::string s(path);
-  if (!s.empty() && !IsSeparator(s.back())) s.push_back(PathSeparator());
+  if (!s.empty() && !EndsWithSeparator(s)) s.push_back(PathSeparator());
   return s;
 }
 
@@ -124,25 +125,12 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return s;
 }
 
-// A CP936 trail byte can be 0x5C ('\\'), so separators are found by walking the units.
-static size_t LastSeparator(std::string_view path) {
-  size_t last = std::string_view::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const auto b = static_cast<unsigned char>(path[i]);
-    if (b >= 0x81 && b <= 0xFE) {
-      ++i;
-    } else if (IsSeparator(path[i])) {
-      last = i;
-    }
-  }
-  return last;
-}
-
 std::string ParentPath(std::string_view path) {
-  while (path.size() > 1 && IsSeparator(path.back()) && LastSeparator(path) == path.size() - 1) {
+  // A CP936 second byte can be 0x5C ('\\'): separators are found by walking the characters.
+  while (path.size() > 1 && EndsWithSeparator(path)) {
     path.remove_suffix(1);
   }
-  const size_t slash = LastSeparator(path);
+  const size_t slash = FindLastSeparator(path);
   if (slash == std::string_view::npos) return "";
   if (slash == 0) return std::string(path.substr(0, 1));
   if (slash == 2 && path[1] == ':') return std::string(path.substr(0, 3));
@@ -150,7 +138,7 @@ std::string ParentPath(std::string_view path) {
 }
 
 std::string FileName(std::string_view path) {
-  const size_t slash = LastSeparator(path);
+  const size_t slash = FindLastSeparator(path);
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
@@ -343,7 +331,7 @@ bool IsSymbolicLink(std::string_view path) {
 
 std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
   const std::wstring pattern = WideOrThrow(path, "list folder") +
-                               (IsSeparator(path.back()) ? L"*" : L"\\*");
+                               (EndsWithSeparator(path) ? L"*" : L"\\*");
   WIN32_FIND_DATAW found;
   const HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
   std::vector<DirectoryEntry> entries;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/gridmove_host.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/fault_sweep.h"
 #ifndef _WIN32
 #include "tests/support/file_size_limit.h"
@@ -273,6 +274,28 @@ TEST_F(GridmoveExportsTest, TemporaryFileAfterTwoSavesAndAPlaceholder) {
   EXPECT_EQ(ParseTempFile(platform::ReadWholeFile(dir_ + "b_DXGC.tmp")).strings[0], "b_DXGC.tmp");
   ASSERT_EQ(host_.EndZxgc(dir_, EntryStrings("c.tmp", "ref")), 0);
   EXPECT_EQ(ParseTempFile(platform::ReadWholeFile(dir_ + "c.tmp")).strings[0], "ref");
+}
+
+// Folder, file and grid names holding double-byte characters whose second byte equals a
+// separator or another ASCII character are taken whole: the file is written where it is named
+// and holds the names as they came.
+TEST_F(GridmoveExportsTest, DoubleByteNamesAreKeptWhole) {
+  const std::string all = qv::testing::DoubleByteAll(false);
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    SCOPED_TRACE(c.utf8);
+    const std::string folder = dir_ + "d" + c.ansi + "/", file = c.ansi + "x"s + c.ansi + ".tmp";
+    const std::string grid = "g"s + c.ansi;
+    ASSERT_EQ(host_.SaveZxgc(), 0);
+    ASSERT_EQ(host_.SendRow(0, {c.ansi, all, "18", "", "", ""}), 0);
+    ASSERT_EQ(host_.SaveGrid(grid, false, false), 0);
+    ASSERT_EQ(host_.EndZxgc(folder, EntryStrings(file, c.ansi)), 0);
+    const auto saved = ParseTempFile(platform::ReadWholeFile(folder + file));
+    EXPECT_EQ(saved.strings[0], c.ansi);
+    EXPECT_EQ(saved.strings[1], file);
+    const auto entries = ParseDirectory(saved.directory);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, grid);
+  }
 }
 
 TEST_F(GridmoveExportsTest, EndZxgcFailures) {
