@@ -19,6 +19,7 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+Command AsHostCommand();
 Command CodesCommand();
 Command ConvertCommand();
 Command InspectCommand();

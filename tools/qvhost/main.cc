@@ -27,6 +27,7 @@ std::vector<qv::tools::Command> Commands() {
       qv::tools::ZipCommand(),
       qv::tools::UnzipCommand(),
       qv::tools::ListCommand(),
+      qv::tools::AsHostCommand(),
   };
 }
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     if (name != c.name) continue;
     for (int i = 2; i < argc; ++i) {
       const std::string a = argv[i];
+      if (a == "--") break;  // what follows belongs to a wrapped command
       if (a == "--help" || a == "-h") {
         std::printf("usage: qvhost %s %s\n\n%s\n", c.name, c.synopsis, c.summary);
         return 0;
