@@ -10,6 +10,7 @@
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 
 namespace qv::packwell {
 namespace {
@@ -188,18 +189,42 @@ void Tmain::Timer1Timer() {
   }
 }
 
-std::unordered_set<std::string> Tmain::FoldedWantedFiles() const {
-  std::unordered_set<std::string> folded;
-  for (const std::string& wanted : WantedFiles) folded.insert(FoldPath(Trim(wanted)));
+Tmain::WantedByFold Tmain::FoldedWantedFiles() const {
+  WantedByFold folded;
+  for (const std::string& wanted : WantedFiles) {
+    const std::string trimmed = Trim(wanted);
+    folded[FoldPath(trimmed)].push_back(platform::WithNativeSeparators(trimmed));
+  }
   return folded;
 }
+
+namespace {
+
+// A file found by the folded form of a wanted path is that file when its name is the wanted
+// one, or when the file system does not tell the case of names apart, or when no file has
+// the wanted name exactly: on a file system that tells case apart, a stale "A.TXT" beside
+// the wanted "a.txt" is another file and is not packed.
+bool IsWanted(const std::vector<std::string>& wanted, std::string_view path) {
+  if (!platform::NamesTellCaseApart()) return true;
+  const std::string native = platform::WithNativeSeparators(path);
+  for (const std::string& w : wanted) {
+    if (w == native) return true;
+  }
+  for (const std::string& w : wanted) {
+    if (!platform::FileExists(w)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool Tmain::ZipBegin(const std::string& path) {
   bool take = true;
   if (!WantedFiles.empty()) {
     // A run folds the list once; a call from outside a run folds it for itself.
     if (!packing_) wanted_ = FoldedWantedFiles();
-    take = wanted_.count(FoldPath(path)) != 0;
+    const auto it = wanted_.find(FoldPath(path));
+    take = it != wanted_.end() && IsWanted(it->second, path);
   }
   if (Outcome == 1) return false;
   if (platform::FileExists(path) && Outcome == 0) {

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -123,7 +124,10 @@ class Tmain : private PackEvents, private UnpackEvents {
                 bool keep_folders);
   int PackFolderRun(const std::string& archive, const std::string& folder, bool subfolders);
   int PackListKept(const std::string& archive, const std::vector<std::string>& files);
-  std::unordered_set<std::string> FoldedWantedFiles() const;
+  // WantedFiles by their folded form; each holds the wanted paths (trimmed, the OS's
+  // separators) that fold to it.
+  using WantedByFold = std::unordered_map<std::string, std::vector<std::string>>;
+  WantedByFold FoldedWantedFiles() const;
   void SetVisible(std::string_view control, bool visible);
   void Place(std::string_view control, int left, int top);
 
@@ -147,7 +151,7 @@ class Tmain : private PackEvents, private UnpackEvents {
   std::string progress_item_;
   int gauge1_ = -1, gauge2_ = -1;
   bool gauge1_visible_ = true;
-  std::unordered_set<std::string> wanted_;  // WantedFiles folded, during a pack run
+  WantedByFold wanted_;  // WantedFiles folded, during a pack run
 };
 
 // Shows a text in a plain information box with an OK button.

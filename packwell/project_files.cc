@@ -113,7 +113,12 @@ int ZipQvGcFileOld(Environment& env, std::string_view header, const std::string&
   // whatever folder is current.
   if (folder.empty()) return 1;
   const std::string source = folder.size() > 1 ? platform::WithTrailingSeparator(folder) : folder;
-  const std::string archive = source + "Temp.Zip";
+  // A file of that name already in the folder is not this call's to replace or delete: the
+  // archive is then built under a free name beside it.
+  std::string archive = source + "Temp.Zip";
+  if (platform::FileExists(archive) || platform::DirectoryExists(archive)) {
+    archive = platform::SiblingTempPath(archive);
+  }
   frame.SetTemporaryArchive(archive);
   Tmain& window = frame.NewWindow(false);
   window.PumpMessages = false;

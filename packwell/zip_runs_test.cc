@@ -162,6 +162,20 @@ TEST_F(ZipRunsTest, WantedFilesFilterAFolderPack) {
   EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")), (std::vector<std::string>{"a.txt", "sub/c.txt"}));
 }
 
+TEST_F(ZipRunsTest, AFileDifferingInCaseFromAWantedOneThatIsThereIsNotPacked) {
+  if (!platform::NamesTellCaseApart()) GTEST_SKIP() << "the file system takes a.txt for A.txt";
+  WriteFile(dir_ / "src/FileHeadStruc", "index");
+  WriteFile(dir_ / "src/filehEADstruc", "stale");
+  WriteFile(dir_ / "src/a/x.tmp", "entry");
+  WriteFile(dir_ / "src/a/X.TMP", "stale");
+  WriteFile(dir_ / "src/b.txt", "b");  // wanted as B.TXT, which is not there: taken
+  Tmain window = NewWindow();
+  window.WantedFiles = {dir_ / "src/FileHeadStruc", dir_ / "src/a/x.tmp", dir_ / "src/B.TXT"};
+  ASSERT_EQ(window.PackFolder(dir_ / "out.zip", dir_ / "src", true), 0);
+  EXPECT_EQ(Names(ReadZip(dir_ / "out.zip")),
+            (std::vector<std::string>{"FileHeadStruc", "a/x.tmp", "b.txt"}));
+}
+
 TEST_F(ZipRunsTest, MissingFileShowsNoticeAndSkipsTheRest) {
   WriteFile(dir_ / "there.txt", "x");
   Tmain window = NewWindow();

@@ -123,27 +123,45 @@ TEST_F(GridmoveProjectTest, TwoFoldersPackIntoAProjectFileThatUnpacksByteForByte
   for (const std::string& f : files) {
     EXPECT_EQ(platform::ReadWholeFile(back + f), platform::ReadWholeFile(project_ + f)) << f;
   }
-  // The index is what the host described.
-  gridmove::ProjectTree tree;
-  tree.HeadValue = 901;
-  for (const auto& folder : p.folders) {
-    auto& f = tree.Folders.emplace_back();
-    f.FolderName = folder.folder_name;
-    f.Text1 = folder.text1;
-    f.Value64 = folder.value64;
-    for (const auto& file : folder.files) {
-      auto& e = f.Files.emplace_back();
-      e.FileName = file.file_name;
-      e.RefName = file.ref_name;
-      e.Caption = file.caption;
-      e.Attrs = file.attrs;
-      e.Flag = file.flag;
-      e.Number = file.number;
-    }
-  }
-  std::string index;
-  gridmove::WriteProjectIndex(tree, &index);
-  EXPECT_EQ(platform::ReadWholeFile(back + "FileHeadStruc"), index);
+  // The index is what the host described, written out from the layout: little-endian
+  // numbers, texts as a 32-bit length and the bytes; a GCGL entry gets an empty reference name,
+  // a DXGC entry its own name.
+  const std::string no_attrs = "\x09\0\0\0"s + std::string(9 * 4, '\0');
+  const std::string expected =
+      "\x85\x03\0\0"  // 901
+      "\x02\0\0\0"
+      // folder 单项工程: text1 "t1", value64 -5, number1 0, number2 0, text2 ""
+      "\x08\0\0\0"s + Ansi("单项工程") +
+      "\x02\0\0\0t1"
+      "\xFB\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+      "\0\0\0\0"
+      "\0\0\0\0"
+      "\0\0\0\0"
+      "\x01\0\0\0"
+      "\x0A\0\0\0a_GCGL.tmp"
+      "\0\0\0\0"
+      "\x02\0\0\0"s + Ansi("甲") + no_attrs +
+      "\x01"
+      "\x07\0\0\0"
+      // folder two: no texts, two files
+      "\x03\0\0\0two"
+      "\0\0\0\0"s +
+      std::string(8 + 4 + 4 + 4, '\0') +
+      "\x02\0\0\0"
+      "\x0A\0\0\0b_DXGC.tmp"
+      "\x0A\0\0\0b_DXGC.tmp"
+      "\x02\0\0\0"s + Ansi("乙") + no_attrs +
+      "\0"
+      "\0\0\0\0"
+      "\x05\0\0\0c.tmp"
+      "\x03\0\0\0ref"
+      "\x02\0\0\0"s + Ansi("丙") +
+      "\x09\0\0\0"
+      "\x01\0\0\0x"s +
+      std::string(8 * 4, '\0') +
+      "\0"
+      "\0\0\0\0"s;
+  EXPECT_EQ(platform::ReadWholeFile(back + "FileHeadStruc"), expected);
 }
 
 TEST_F(GridmoveProjectTest, OneFolderGetsTheOtherMagic) {

@@ -29,6 +29,28 @@ for expected in 'magic "QVRJSJWJ"' 'head value 901, 2 folder entries' \
   grep -qF -- "$expected" "$tmp/inspect.txt" || { echo "inspect lacks: $expected"; exit 1; }
 done
 
+# A project file the system would not write: what can be shown is shown, then each fault is
+# named and the exit is non-zero.
+inspect_fails() {  # WHAT FILE EXPECTED_PROBLEM EXPECTED_SHOWN
+  if ./qvhost inspect "$2" > "$tmp/out" 2> "$tmp/err"; then echo "inspect $1: exit 0"; exit 1; fi
+  grep -qF -- "$3" "$tmp/err" || { echo "inspect $1: lacks '$3'"; cat "$tmp/err"; exit 1; }
+  grep -qF -- "$4" "$tmp/out" || { echo "inspect $1: does not show '$4'"; exit 1; }
+}
+head -c 54 "$tmp/sample.gc" > "$tmp/header.bin"
+inspect_fails "header only" "$tmp/header.bin" "no archive follows the header" 'version "9.01"'
+{ head -c 9 "$tmp/sample.gc"; printf '9.02'; tail -c +14 "$tmp/sample.gc"; } > "$tmp/odd.gc"
+inspect_fails "version" "$tmp/odd.gc" 'version is "9.02"' 'head value 901'
+{ head -c 13 "$tmp/sample.gc"; printf 'x'; tail -c +15 "$tmp/sample.gc"; } > "$tmp/odd.gc"
+inspect_fails "separator" "$tmp/odd.gc" "separator bytes" 'head value 901'
+{ printf 'QVRJGCWJ'; tail -c +9 "$tmp/sample.gc"; } > "$tmp/odd.gc"
+inspect_fails "magic" "$tmp/odd.gc" 'does not fit 2 folder entries' 'head value 901'
+cp -r "$tmp/project" "$tmp/odd"
+echo x > "$tmp/odd/extra.txt"
+rm "$tmp/odd/建设项目/xm_GCGL.tmp"
+./qvhost pack-project --hidden --header-file "$tmp/header.bin" "$tmp/odd" "$tmp/odd.gc"
+inspect_fails "entries" "$tmp/odd.gc" '"extra.txt", which the index does not list' '3楼_price.tmp'
+grep -qF 'xm_GCGL.tmp", which the archive lacks' "$tmp/err"
+
 # A description with a syntax error on line 3: a non-zero exit and one line naming it.
 printf '{"head": 1,\n "folders": [\n {"name": "a" "files": []}]}' > "$tmp/bad.json"
 if ./qvhost convert "$tmp/bad.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
@@ -51,4 +73,115 @@ grep -q 'O_SetGridHead returned 1 (folder a, file x, table t)' "$tmp/err"
 [ "$(wc -l < "$tmp/err")" -eq 1 ]
 [ ! -e "$tmp/bad.gc" ]
 [ "$(ls "$tmp" | grep -c 'bad.gc')" -eq 0 ]  # nor the temporary project folder beside it
+
+# Descriptions the conversion cannot carry are refused before anything is written: exit 1,
+# one line naming the line and place, and the sandbox (the output's folder, the kept folder
+# and a file of someone else's beside them) exactly as it was.
+one_file() {  # FOLDER_NAME FILE_NAME CAPTION TABLES: one folder, one file entry
+  printf '{"head": 1,\n "folders": [{"name": %s,\n  "files": [{"name": %s, "caption": %s,\n   "tables": [%s]}]}]}' \
+    "$1" "$2" "$3" "$4"
+}
+table() {  # EXTRA_FIELDS ROWS: a two-column table
+  printf '\n    {"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2%s,\n     "rows": [%s]}' "$1" "$2"
+}
+# Every file with its size, mode and time, every folder with its mode (a folder's time moves
+# when a temporary file comes and goes in it).
+snapshot() { find "${1:-$tmp/box}" \( -type d -printf '%P folder %m\n' \) -o -printf '%P %s %m %T@\n' | sort; }
+refuse() {  # WHAT EXPECTED_LINE [--folder]: the description is in $tmp/case.json
+  rm -rf "$tmp/box"
+  mkdir -p "$tmp/box/out" "$tmp/box/victim"
+  echo keep > "$tmp/box/victim/notes.txt"
+  snapshot > "$tmp/before"
+  if [ "${3:-}" = --folder ]; then
+    set -- "$1" "$2" --folder "$tmp/box/kept/project"
+  else
+    set -- "$1" "$2"
+  fi
+  what=$1 expected=$2
+  shift 2
+  status=0
+  ./qvhost convert "$@" "$tmp/case.json" "$tmp/box/out/p.gc" 2> "$tmp/err" || status=$?
+  [ "$status" -eq 1 ] || { echo "$what: exit $status, expected 1"; cat "$tmp/err"; exit 1; }
+  [ "$(wc -l < "$tmp/err")" -eq 1 ] || { echo "$what: not one line:"; cat "$tmp/err"; exit 1; }
+  grep -qF -- "$expected" "$tmp/err" || { echo "$what: expected '$expected', got:"; cat "$tmp/err"; exit 1; }
+  snapshot > "$tmp/after"
+  diff "$tmp/before" "$tmp/after" || { echo "$what: the sandbox changed"; exit 1; }
+}
+good_table=$(table '' '{"cells": ["1", "2"]}')
+# name|folder name|file name|caption|table|expected
+while IFS='|' read -r what folder file caption tables expected; do
+  [ -n "$what" ] || continue
+  one_file "$folder" "$file" "$caption" "${tables:-$good_table}" > "$tmp/case.json"
+  refuse "$what" "$expected"
+  refuse "$what (kept folder)" "$expected" --folder
+done <<'CASES'
+empty folder|""|"x.tmp"|"c"||line 2: /folders/0/name: a folder needs a name
+dot folder|"."|"x.tmp"|"c"||line 2: /folders/0/name: "." is not a plain name
+dot-dot folder|".."|"x.tmp"|"c"||line 2: /folders/0/name: ".." is not a plain name
+folder outside|"../../victim"|"notes.txt"|"c"||line 2: /folders/0/name: "../../victim" is not a plain name
+folder with a slash|"a/b"|"x.tmp"|"c"||line 2: /folders/0/name: "a/b" is not a plain name
+folder with a backslash|"a\\b"|"x.tmp"|"c"||line 2: /folders/0/name: "a\b" is not a plain name
+folder with a drive|"C:x"|"x.tmp"|"c"||line 2: /folders/0/name: "C:x" is not a plain name
+NUL in a folder name|"a\u0000b"|"x.tmp"|"c"||line 2: /folders/0/name: the text holds a NUL character
+folder name without CP936 form|"m\u00b2"|"x.tmp"|"c"||line 2: /folders/0/name: text has no form in the ANSI code page
+file name outside|"a"|"../victim/notes.txt"|"c"||line 3: /folders/0/files/0/name: "../victim/notes.txt" is not a plain name
+NUL in a caption|"a"|"x.tmp"|"1\u0000x"||line 3: /folders/0/files/0/caption: the text holds a NUL character
+NUL in a cell|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [{"cells": ["1\u0000x", "2"]}]}|line 4: /folders/0/files/0/tables/0/rows/0/cells/0: the text holds a NUL character
+NUL in a grid name|"a"|"x.tmp"|"c"|{"name": "t\u0000u", "placeholder": true}|line 4: /folders/0/files/0/tables/0/name: the text holds a NUL character
+NUL in a replacement table|"a"|"x.tmp"|"c"|{"name": "jjbGrid", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "calc": {"ref_col": 1, "expr_col": 1, "mark_col": 0, "expr_table": [["a", "b\u0000"]], "ref_table": []}}|line 4: /folders/0/files/0/tables/0/calc/expr_table/0/1: the text holds a NUL character
+no columns|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 0}|line 4: /folders/0/files/0/tables/0/cols: a table has at least one column
+negative columns|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": -2}|line 4: /folders/0/files/0/tables/0/cols: a table has at least one column
+row longer than cols|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [{"cells": ["1", "2", "3"]}]}|line 4: /folders/0/files/0/tables/0/rows/0/cells: 3 cells in a table of 2 columns
+head row longer than cols|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 1, "head_rows": [{"cells": ["1", "2"]}]}|line 4: /folders/0/files/0/tables/0/head_rows/0/cells: 2 cells in a table of 1 columns
+overlapping merges|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 2, "cols": 2, "merges": [[[1, 0], [0, 0]]]}|line 4: /folders/0/files/0/tables/0/merges/0/1: the merge overlaps /folders/0/files/0/tables/0/merges/0/0
+overlapping merges below|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 2, "cols": 2, "merges": [[[0, 1]], [[0, 0]]]}|line 4: /folders/0/files/0/tables/0/merges/1/0: the merge overlaps /folders/0/files/0/tables/0/merges/0/0
+negative width|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "widths": [10, -1]}|line 4: /folders/0/files/0/tables/0/widths/1: a width or height is not negative
+negative header height|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "head_height": -4}|line 4: /folders/0/files/0/tables/0/head_height: a width or height is not negative
+negative row height|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [{"cells": ["1"], "height": -18}]}|line 4: /folders/0/files/0/tables/0/rows/0/height: a width or height is not negative
+duplicate key|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "cols": 3}|line 4: /folders/0/files/0/tables/0/cols: the key is given twice
+CASES
+# A few that do not fit the table: a second line for the place, or the kept folder's form.
+printf '{"head": 1,\n "folders": [{"name": "a", "value64": 9223372036854775808,\n  "files": []}]}' > "$tmp/case.json"
+refuse "value64 past its range" "line 2: /folders/0/value64: number out of the 64-bit range"
+printf '{"head": 1,\n "folders": [{"name": "a", "number1": 18446744073709551615,\n  "files": []}]}' > "$tmp/case.json"
+refuse "number past its range" "line 2: /folders/0/number1: number out of the 32-bit range"
+printf '{"head": 1,\n "folders": [{"name": "a", "files": [{"name": "x.tmp", "caption": "c", "tables": []},\n  {"name": "x.tmp", "caption": "d", "tables": []}]}]}' > "$tmp/case.json"
+refuse "two entries, one file" "line 3: /folders/0/files/1/name: a/x.tmp is also the file of /folders/0/files/0"
+printf '{"head": 1,\n "folders": [{"name": "a", "files": [{"name": "x.tmp", "caption": "c", "tables": []}]},\n  {"name": "a", "files": [{"name": "x.tmp", "caption": "d", "tables": []}]}]}' > "$tmp/case.json"
+refuse "two folders, one file" "line 3: /folders/1/files/0/name: a/x.tmp is also the file of /folders/0/files/0"
+# The output's folder is missing: refused alike with and without a kept folder, and nothing
+# (no parent folder, no kept folder) is created for it.
+one_file '"a"' '"x.tmp"' '"c"' "$good_table" > "$tmp/case.json"
+for form in plain --folder; do
+  rm -rf "$tmp/box"; mkdir -p "$tmp/box/out"
+  set -- ; [ "$form" = --folder ] && set -- --folder "$tmp/box/kept/project"
+  snapshot > "$tmp/before"
+  if ./qvhost convert "$@" "$tmp/case.json" "$tmp/box/missing/deeper/p.gc" 2> "$tmp/err"; then exit 1; fi
+  [ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -q 'the folder of .*p.gc does not exist' "$tmp/err" ||
+    { echo "missing output folder ($form):"; cat "$tmp/err"; exit 1; }
+  snapshot > "$tmp/after"; diff "$tmp/before" "$tmp/after"
+done
+# A failing export with a kept folder that did not exist: the folder it made goes again.
+printf '{"head": 1, "folders": [{"name": "a", "files": [{"name": "x", "caption": "c",
+  "tables": [{"name": "t", "fixed_cols": 5, "fixed_rows": 1, "cols": 2}]}]}]}' > "$tmp/case.json"
+refuse "failing export" "O_SetGridHead returned 1 (folder a, file x, table t)" --folder
+
+# A whole number stands for its decimal text, the unsigned ones too.
+one_file '"a"' '"x.tmp"' '"c"' "$(table '' '{"cells": [18446744073709551615, -5]}')" > "$tmp/case.json"
+./qvhost convert "$tmp/case.json" "$tmp/big.gc"
+./qvhost inspect "$tmp/big.gc" | grep -qF '18446744073709551615' || { echo "2^64-1 not kept"; exit 1; }
+
+# A kept folder that holds other files: the project packs exactly the files this conversion
+# wrote (no stale file differing in case from the index or an entry), and every other file,
+# a read-only Temp.Zip among them, stays as it was.
+rm -rf "$tmp/box"; mkdir -p "$tmp/box/project/a"
+for f in filehEADstruc a/X.TMP other.txt Temp.Zip; do echo "stale $f" > "$tmp/box/project/$f"; done
+chmod a-w "$tmp/box/project/Temp.Zip"
+snapshot "$tmp/box/project" > "$tmp/before"
+./qvhost convert --folder "$tmp/box/project" "$tmp/case.json" "$tmp/box/kept.gc"
+snapshot "$tmp/box/project" | grep -v -e '^FileHeadStruc ' -e '^a/x.tmp ' > "$tmp/after"
+diff "$tmp/before" "$tmp/after" || { echo "other files of the kept folder changed"; exit 1; }
+tail -c +55 "$tmp/box/kept.gc" > "$tmp/kept.zip"
+[ "$(unzip -Z1 "$tmp/kept.zip" | sort | tr '\n' ' ')" = "FileHeadStruc a/x.tmp " ] ||
+  { echo "packed:"; unzip -Z1 "$tmp/kept.zip"; exit 1; }
 echo "sample converted and read back"

@@ -121,23 +121,33 @@ int RunConvert(const std::vector<std::string>& args) {
     throw std::runtime_error(positional[0] + ": " + e.what());
   }
 
+  // The output's folder must be there: the run makes no folder it would not keep.
+  const std::string output_folder = platform::ParentPath(output);
+  if (!output_folder.empty() && !platform::DirectoryExists(output_folder)) {
+    throw std::runtime_error("the folder of " + positional[1] + " does not exist");
+  }
+
   // The project folder: the one asked for (kept), or a fresh one beside the output that goes
-  // when the conversion ends.
+  // when the conversion ends. Whatever folder the run makes goes again when it fails.
   std::string folder = keep_folder.empty() ? "" : platform::Utf8ToAnsi(keep_folder);
   const bool temporary_folder = folder.empty();
   if (temporary_folder) folder = platform::SiblingTempPath(output);
   folder = platform::WithTrailingSeparator(folder);
+  std::string made;  // the outermost folder this run makes
+  for (std::string p = folder; !p.empty() && !platform::DirectoryExists(p);
+       p = platform::ParentPath(p)) {
+    made = p;
+  }
+  struct RemoveFolder {
+    std::string path;
+    bool kept = false;
+    ~RemoveFolder() {
+      if (!path.empty() && !kept) platform::DeleteTree(path);
+    }
+  } remove_folder{made};
   if (!platform::CreateDirectories(folder)) {
     throw std::runtime_error("cannot create the project folder " + Utf8(folder));
   }
-  struct RemoveFolder {
-    bool active;
-    std::string path;
-    ~RemoveFolder() {
-      if (active) platform::DeleteTree(path);
-    }
-  } remove_folder{temporary_folder, folder};
-
   size_t entries = 0, done = 0;
   for (const auto& f : d.tables) entries += f.size();
   host::Deliverable gridmove("Gridmove");
@@ -169,6 +179,7 @@ int RunConvert(const std::vector<std::string>& args) {
                     &ProgressBar::Packing),
         "project file " + positional[1]);
   bar.Set(100);
+  remove_folder.kept = !temporary_folder;
   return 0;
 }
 

@@ -1,10 +1,13 @@
 // qvhost inspect: what a converted project file holds, read in memory without unpacking it to
 // disk: the 54-byte header, the archive's entries, the decoded index and every temporary file
-// in the form `qvhost gridfile` prints.
+// in the form `qvhost gridfile` prints. What the system would not have written (a header of
+// another form, no archive, an index that does not match the entries) is named after all that,
+// and the command fails.
 #include <zip.h>
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "gridmove/grid_image_reader.h"
@@ -84,6 +87,52 @@ void PrintIndex(const gridmove::ProjectTree& tree) {
   }
 }
 
+// What the system would not have written: each is reported after everything that can be
+// shown, and the command then fails.
+using Problems = std::vector<std::string>;
+
+void CheckHeader(std::string_view header, Problems* problems) {
+  if (header[8] != '\0' || header[13] != '\0' || header[53] != '\0') {
+    problems->push_back("the header's separator bytes (at 8, 13 and 53) are not all zero");
+  }
+  if (header.substr(9, 4) != "9.01") {
+    problems->push_back("the header's version is " + Quoted(header.substr(9, 4)) + ", not \"9.01\"");
+  }
+  if (header.substr(14, 39) != gridmove::ProjectFileConstant()) {
+    problems->push_back("the header's constant is not this system's");
+  }
+}
+
+// The index against the archive: the magic must fit its folder count, and the entries must be
+// exactly the index and the temporary file of every file entry it lists.
+void CheckIndex(std::string_view magic, const gridmove::ProjectTree& tree,
+                const std::vector<ArchiveEntry>& entries, Problems* problems) {
+  if (magic != gridmove::BuildProjectHeader(tree.Folders.size()).substr(0, 8)) {
+    problems->push_back("the magic " + Quoted(magic) + " does not fit " +
+                        std::to_string(tree.Folders.size()) + " folder entries");
+  }
+  std::set<std::string> files;
+  for (const ArchiveEntry& e : entries) {
+    if (!e.name.empty() && e.name.back() != '/') files.insert(e.name);
+  }
+  std::set<std::string> listed = {std::string(gridmove::kIndexFileName)};
+  for (const gridmove::FolderEntry& f : tree.Folders) {
+    for (const gridmove::FileEntry& e : f.Files) {
+      const std::string path = f.FolderName + "/" + e.FileName;
+      if (!listed.insert(path).second) {
+        problems->push_back("the index lists " + Quoted(path) + " twice");
+      } else if (files.count(path) == 0) {
+        problems->push_back("the index lists " + Quoted(path) + ", which the archive lacks");
+      }
+    }
+  }
+  for (const std::string& name : files) {
+    if (listed.count(name) == 0) {
+      problems->push_back("the archive holds " + Quoted(name) + ", which the index does not list");
+    }
+  }
+}
+
 int RunInspect(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError("expected one project file");
   const std::string bytes = platform::ReadWholeFile(platform::Utf8ToAnsi(args[0]));
@@ -91,24 +140,44 @@ int RunInspect(const std::vector<std::string>& args) {
   if (bytes.size() < h) throw std::runtime_error("shorter than the 54-byte header");
   const std::string_view header(bytes.data(), h);
   const std::string_view magic = header.substr(0, 8);
-  if ((magic != "QVRJGCWJ" && magic != "QVRJSJWJ") || header[8] != '\0') {
+  if (magic != "QVRJGCWJ" && magic != "QVRJSJWJ") {
     throw std::runtime_error("no project-file magic at the start (QVRJGCWJ or QVRJSJWJ)");
   }
   std::printf("project file %s: %zu bytes\n", args[0].c_str(), bytes.size());
   std::printf("header (54 bytes): magic %s (%s), version %s, constant %s\n",
               Quoted(magic).c_str(), magic == "QVRJSJWJ" ? "two or more folders" : "one folder",
               Quoted(header.substr(9, 4)).c_str(), Quoted(header.substr(14, 39)).c_str());
+  Problems problems;
+  CheckHeader(header, &problems);
 
-  const std::vector<ArchiveEntry> entries = ReadArchive(std::string_view(bytes).substr(h));
-  std::printf("\narchive: %zu bytes, %zu entries\n", bytes.size() - h, entries.size());
+  std::vector<ArchiveEntry> entries;
+  if (bytes.size() == h) {
+    problems.push_back("no archive follows the header");
+  } else {
+    entries = ReadArchive(std::string_view(bytes).substr(h));
+  }
+  if (!entries.empty()) {
+    std::printf("\narchive: %zu bytes, %zu entries\n", bytes.size() - h, entries.size());
+  }
   for (const ArchiveEntry& e : entries) {
     std::printf("  %10llu %10llu  %s\n", static_cast<unsigned long long>(e.size),
                 static_cast<unsigned long long>(e.compressed), Printable(e.name).c_str());
   }
+  bool indexed = false;
   for (const ArchiveEntry& e : entries) {
     if (e.name != gridmove::kIndexFileName) continue;
+    indexed = true;
     std::printf("\nindex %s:\n", std::string(gridmove::kIndexFileName).c_str());
-    PrintIndex(gridmove::ParseProjectIndex(e.bytes));
+    try {
+      const gridmove::ProjectTree tree = gridmove::ParseProjectIndex(e.bytes);
+      PrintIndex(tree);
+      CheckIndex(magic, tree, entries, &problems);
+    } catch (const gridmove::FormatError& error) {
+      problems.push_back(std::string("the index cannot be read: ") + error.what());
+    }
+  }
+  if (!indexed && bytes.size() > h) {
+    problems.push_back("the archive holds no index " + std::string(gridmove::kIndexFileName));
   }
   for (const ArchiveEntry& e : entries) {
     if (e.name == gridmove::kIndexFileName || e.name.empty() || e.name.back() == '/') continue;
@@ -119,7 +188,9 @@ int RunInspect(const std::vector<std::string>& args) {
       std::printf("%s: not a temporary file (%s)\n", Printable(e.name).c_str(), error.what());
     }
   }
-  return 0;
+  std::fflush(stdout);
+  for (const std::string& p : problems) std::fprintf(stderr, "qvhost inspect: %s\n", p.c_str());
+  return problems.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "tools/qvhost/project_description.h"
 
 #include <iterator>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "platform/code_page.h"
+#include "platform/path_rules.h"
 
 namespace qv::tools {
 namespace {
@@ -17,8 +18,8 @@ struct ParsePosition {
   size_t newlines_before_last = 0;
 };
 
-// A character iterator that counts lines as the parser reads, so that every value can be
-// tied to the line it was read on.
+// A character iterator that counts lines as the parser reads. Only the search for an error's
+// line reads through it; the first reading takes the text as it is.
 class LineCountingIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -48,62 +49,197 @@ class LineCountingIterator {
   ParsePosition* position_;
 };
 
-// The parsed document with the line of every value, by JSON pointer.
-struct Document {
-  json root;
-  std::map<std::string, size_t> lines;
-};
+// The place of the value being read, as a JSON pointer, kept as the parser goes in and out of
+// objects and arrays. The pointer text is built only when asked.
+class PlaceTracker {
+ public:
+  // Called before each value (a scalar or the start of an object or array).
+  void Value() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  void Enter(bool array) { frames_.push_back({array, 0, {}}); }
+  void Leave() { frames_.pop_back(); }
+  void Key(const std::string& key) { frames_.back().key = key; }
+  // The place of the value announced last (by Value and, in an object, Key).
+  std::string Pointer() const {
+    std::string p;
+    for (const Frame& f : frames_) p += "/" + (f.array ? std::to_string(f.index - 1) : f.key);
+    return p;
+  }
 
-Document Parse(const std::string& text) {
-  Document doc;
-  ParsePosition position;
+ private:
   struct Frame {
     bool array;
-    size_t index = 0;
+    size_t index;  // values seen so far in an array
     std::string key;
   };
-  std::vector<Frame> frames;
-  auto pointer = [&frames]() {
-    std::string p;
-    for (const Frame& f : frames) p += "/" + (f.array ? std::to_string(f.index) : f.key);
-    return p;
-  };
-  auto next_in_parent = [&frames]() {
-    if (!frames.empty() && frames.back().array) ++frames.back().index;
-  };
-  const json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
-    const size_t line = position.newlines_before_last + 1;
-    switch (event) {
-      case json::parse_event_t::key:
-        frames.back().key = parsed.get<std::string>();
-        break;
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        doc.lines.emplace(pointer(), line);
-        frames.push_back({event == json::parse_event_t::array_start, 0, ""});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        frames.pop_back();
-        next_in_parent();
-        break;
-      case json::parse_event_t::value:
-        doc.lines.emplace(pointer(), line);
-        next_in_parent();
-        break;
-    }
+  std::vector<Frame> frames_;
+};
+
+// The first reading: builds the document and stops at a key given twice in one object (the
+// library would keep the last one silently).
+class DocumentBuilder : public nlohmann::json_sax<json> {
+ public:
+  explicit DocumentBuilder(json* root) : root_(root) {}
+
+  bool null() override { return Put(nullptr); }
+  bool boolean(bool v) override { return Put(v); }
+  bool number_integer(number_integer_t v) override { return Put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return Put(v); }
+  bool number_float(number_float_t v, const string_t&) override { return Put(v); }
+  bool string(string_t& v) override { return Put(std::move(v)); }
+  bool binary(binary_t& v) override { return Put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) override {
+    json* object = Slot();
+    *object = json::object();
+    open_.push_back(object);
+    place_.Enter(false);
     return true;
-  };
-  try {
-    doc.root = json::parse(LineCountingIterator(text.data(), &position),
-                           LineCountingIterator(text.data() + text.size(), &position), callback,
-                           /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
+  }
+  bool key(string_t& k) override {
+    place_.Key(k);
+    auto [it, fresh] = open_.back()->get_ref<json::object_t&>().try_emplace(k);
+    if (!fresh) {
+      duplicate_ = place_.Pointer();
+      return false;
+    }
+    next_ = &it->second;
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override {
+    json* array = Slot();
+    *array = json::array();
+    open_.push_back(array);
+    place_.Enter(true);
+    return true;
+  }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
     // The library's text says where ("at line L, column C") and what; drop its error tag.
     std::string what = e.what();
     const size_t tag_end = what.find("] ");
     if (tag_end != std::string::npos) what.erase(0, tag_end + 2);
-    throw DescriptionError(0, what);
+    syntax_error_ = what;
+    return false;
+  }
+
+  const std::string& duplicate() const { return duplicate_; }
+  const std::string& syntax_error() const { return syntax_error_; }
+
+ private:
+  // Where the next value goes: the root, the slot of the key just read, or an array's end.
+  json* Slot() {
+    place_.Value();
+    if (open_.empty()) return root_;
+    json* container = open_.back();
+    if (container->is_array()) {
+      auto& items = container->get_ref<json::array_t&>();
+      items.emplace_back();
+      return &items.back();
+    }
+    return next_;
+  }
+  template <typename T>
+  bool Put(T&& v) {
+    *Slot() = json(std::forward<T>(v));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    place_.Leave();
+    return true;
+  }
+
+  json* root_;
+  json* next_ = nullptr;
+  std::vector<json*> open_;
+  PlaceTracker place_;
+  std::string duplicate_, syntax_error_;
+};
+
+// The second reading, only for an error: the line on which the value at `target` starts for
+// the `occurrence`-th time (a key given twice starts its value twice).
+class LineFinder : public nlohmann::json_sax<json> {
+ public:
+  LineFinder(const ParsePosition* position, std::string target, size_t occurrence)
+      : position_(position), target_(std::move(target)), left_(occurrence) {}
+
+  bool null() override { return At(); }
+  bool boolean(bool) override { return At(); }
+  bool number_integer(number_integer_t) override { return At(); }
+  bool number_unsigned(number_unsigned_t) override { return At(); }
+  bool number_float(number_float_t, const string_t&) override { return At(); }
+  bool string(string_t&) override { return At(); }
+  bool binary(binary_t&) override { return At(); }
+  bool start_object(std::size_t) override { return Enter(false); }
+  bool key(string_t& k) override {
+    place_.Key(k);
+    return true;
+  }
+  bool end_object() override {
+    place_.Leave();
+    return true;
+  }
+  bool start_array(std::size_t) override { return Enter(true); }
+  bool end_array() override {
+    place_.Leave();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  size_t line() const { return line_; }
+
+ private:
+  // False (stop reading) once the value is found.
+  bool At() {
+    place_.Value();
+    if (place_.Pointer() != target_ || --left_ > 0) return true;
+    line_ = position_->newlines_before_last + 1;
+    return false;
+  }
+  bool Enter(bool array) {
+    if (!At()) return false;
+    place_.Enter(array);
+    return true;
+  }
+
+  const ParsePosition* position_;
+  std::string target_;
+  size_t left_;
+  size_t line_ = 0;
+  PlaceTracker place_;
+};
+
+// The parsed document; its text stays with it for finding the line of an error.
+struct Document {
+  json root;
+  const std::string* text = nullptr;
+
+  // The line of the value at `pointer` (its `occurrence`-th start), 0 when not found.
+  size_t LineOf(const std::string& pointer, size_t occurrence = 1) const {
+    ParsePosition position;
+    LineFinder finder(&position, pointer, occurrence);
+    json::sax_parse(LineCountingIterator(text->data(), &position),
+                    LineCountingIterator(text->data() + text->size(), &position), &finder,
+                    json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/true);
+    return finder.line();
+  }
+};
+
+Document Parse(const std::string& text) {
+  Document doc;
+  doc.text = &text;
+  DocumentBuilder builder(&doc.root);
+  if (!json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true,
+                       /*ignore_comments=*/true)) {
+    if (!builder.duplicate().empty()) {
+      throw DescriptionError(doc.LineOf(builder.duplicate(), 2),
+                             builder.duplicate() + ": the key is given twice");
+    }
+    throw DescriptionError(0, builder.syntax_error());
   }
   return doc;
 }
@@ -115,8 +251,7 @@ class Node {
       : doc_(doc), value_(value), pointer_(std::move(pointer)) {}
 
   [[noreturn]] void Fail(const std::string& what) const {
-    const auto it = doc_.lines.find(pointer_);
-    throw DescriptionError(it == doc_.lines.end() ? 0 : it->second,
+    throw DescriptionError(doc_.LineOf(pointer_),
                            (pointer_.empty() ? std::string("the description") : pointer_) +
                                ": " + what);
   }
@@ -137,34 +272,85 @@ class Node {
   }
   int64_t Int64() const {
     if (!value_.is_number_integer()) Fail("expected a whole number");
+    // A whole number past the signed range is kept unsigned by the reader; it must not wrap.
+    if (value_.is_number_unsigned() && value_.get<uint64_t>() > INT64_MAX) {
+      Fail("number out of the 64-bit range");
+    }
     return value_.get<int64_t>();
   }
   int32_t Int() const {
     if (!value_.is_number_integer()) Fail("expected a whole number");
-    const int64_t v = value_.get<int64_t>();
-    if (v < INT32_MIN || v > INT32_MAX) Fail("number out of the 32-bit range");
-    return static_cast<int32_t>(v);
+    if (value_.is_number_unsigned() ? value_.get<uint64_t>() > INT32_MAX
+                                    : value_.get<int64_t>() < INT32_MIN ||
+                                          value_.get<int64_t>() > INT32_MAX) {
+      Fail("number out of the 32-bit range");
+    }
+    return static_cast<int32_t>(value_.get<int64_t>());
+  }
+  // A width or a height: a whole number, not negative.
+  int32_t Size() const {
+    const int32_t v = Int();
+    if (v < 0) Fail("a width or height is not negative");
+    return v;
   }
   bool Bool() const {
     if (!value_.is_boolean()) Fail("expected true or false");
     return value_.get<bool>();
   }
-  // A text in ANSI; a whole number is taken as its decimal text.
+  // A text in ANSI; a whole number is taken as its decimal text. A NUL would end the text
+  // early wherever it is passed on as a zero-terminated string, so it is refused.
   std::string Text() const {
+    if (value_.is_number_unsigned()) return std::to_string(value_.get<uint64_t>());
     if (value_.is_number_integer()) return std::to_string(value_.get<int64_t>());
     if (!value_.is_string()) Fail("expected a text");
+    const std::string& utf8 = value_.get_ref<const std::string&>();
+    if (utf8.find('\0') != std::string::npos) Fail("the text holds a NUL character");
     try {
-      return platform::Utf8ToAnsi(value_.get<std::string>());
+      return platform::Utf8ToAnsi(utf8);
     } catch (const platform::CodePageError&) {
       Fail("text has no form in the ANSI code page (CP936)");
     }
   }
+  // A folder or file name that names a file inside its folder: not empty, not "." or "..",
+  // and without a separator of any system, a colon (a drive or a stream) or a NUL. Looked at in
+  // UTF-8, where every byte below 0x80 is a character of its own.
+  std::string PlainName(const char* empty_message) const {
+    std::string ansi = Text();
+    const std::string& utf8 = value_.get_ref<const std::string&>();
+    if (utf8.empty()) Fail(empty_message);
+    if (utf8 == "." || utf8 == ".." || utf8.find_first_of("/\\:") != std::string::npos) {
+      Fail("\"" + utf8 + "\" is not a plain name (no separator, colon, \".\" or \"..\")");
+    }
+    return ansi;
+  }
+  // The text as the file system compares names: letters folded where it folds them. ASCII
+  // letters are folded in the UTF-8 form, where their bytes stand alone.
+  std::string NameKey() const {
+    std::string key = value_.get<std::string>();
+    if (!platform::NamesTellCaseApart()) {
+      for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    return key;
+  }
+  const std::string& pointer() const { return pointer_; }
+  template <typename T>
+  T value() const {
+    return value_.get<T>();
+  }
+  size_t size() const { return value_.size(); }
 
  private:
   const Document& doc_;
   const json& value_;
   std::string pointer_;
 };
+
+// "/a/b/name" -> "/a/b".
+std::string ParentPointer(const std::string& pointer) {
+  return pointer.substr(0, pointer.rfind('/'));
+}
 
 template <typename T, typename Read>
 T Optional(const Node& node, const char* key, T fallback, Read read) {
@@ -185,12 +371,21 @@ std::vector<std::string> Texts(const Node& node) {
 
 // {"cells": [...], "height": 18, "index": [1, 2, 3], "row": n}; height and index may be left
 // out (no height: 18; no index: no row tag).
-RowSpec ReadRow(const Node& node, int32_t default_row) {
+// A row with more cells than the table has columns is refused: the loader would drop the rest.
+RowSpec ReadRow(const Node& node, int32_t default_row, int32_t cols) {
   RowSpec row;
   row.row = Optional(node, "row", default_row, [](const Node& n) { return n.Int(); });
-  row.values = Texts(node["cells"]);
+  const Node cells = node["cells"];
+  if (cells.size() > static_cast<size_t>(cols)) {
+    cells.Fail(std::to_string(cells.size()) + " cells in a table of " + std::to_string(cols) +
+               " columns");
+  }
+  row.values = Texts(cells);
   row.values.push_back(Optional(node, "height", std::string(), [](const Node& n) {
-    return n.Text();
+    // The first byte of a text is never the second byte of a character.
+    std::string text = n.Text();
+    if (!text.empty() && text[0] == '-') n.Fail("a width or height is not negative");
+    return text;
   }));
   std::vector<std::string> index(3);
   if (node.Has("index")) {
@@ -207,6 +402,39 @@ host::GridmoveHost::StringTable ReadTable(const Node& node) {
   return rows;
 }
 
+// merges[row][col] = [extra columns, extra rows]; an entry with a -1 marks a covered cell and
+// is skipped by the loader. Two merged areas that share a cell would leave contradictory span
+// records, so the second is refused, naming the first.
+void ReadMerges(const Node& node, std::vector<std::vector<std::pair<int32_t, int32_t>>>* merges) {
+  struct Area {
+    int64_t left, top, right, bottom;
+    std::string pointer;
+  };
+  std::vector<Area> areas;
+  int64_t row = 0;
+  for (const Node& row_node : node.Items()) {
+    auto& entries = merges->emplace_back();
+    int64_t col = 0;
+    for (const Node& entry : row_node.Items()) {
+      const std::vector<int32_t> pair = Ints(entry);
+      if (pair.size() != 2) entry.Fail("a merge entry is [extra columns, extra rows]");
+      entries.emplace_back(pair[0], pair[1]);
+      if (pair[0] >= 0 && pair[1] >= 0) {
+        const Area area{col, row, col + pair[0], row + pair[1], entry.pointer()};
+        for (const Area& other : areas) {
+          if (area.left <= other.right && other.left <= area.right && area.top <= other.bottom &&
+              other.top <= area.bottom) {
+            entry.Fail("the merge overlaps " + other.pointer);
+          }
+        }
+        areas.push_back(area);
+      }
+      ++col;
+    }
+    ++row;
+  }
+}
+
 TableSpec ReadTableSpec(const Node& node) {
   TableSpec t;
   t.name = node["name"].Text();
@@ -216,27 +444,23 @@ TableSpec ReadTableSpec(const Node& node) {
   t.fixed_cols = node["fixed_cols"].Int();
   t.fixed_rows = node["fixed_rows"].Int();
   t.cols = node["cols"].Int();
-  t.widths = Optional(node, "widths", std::vector<int32_t>(), Ints);
+  if (t.cols <= 0) node["cols"].Fail("a table has at least one column");
+  if (node.Has("widths")) {
+    for (const Node& w : node["widths"].Items()) t.widths.push_back(w.Size());
+  }
   if (node.Has("head_rows")) {
     int32_t r = 0;
-    for (const Node& row : node["head_rows"].Items()) t.head_rows.push_back(ReadRow(row, r++));
-  }
-  if (node.Has("merges")) {
-    for (const Node& row : node["merges"].Items()) {
-      auto& entries = t.merges.emplace_back();
-      for (const Node& entry : row.Items()) {
-        const std::vector<int32_t> pair = Ints(entry);
-        if (pair.size() != 2) entry.Fail("a merge entry is [extra columns, extra rows]");
-        entries.emplace_back(pair[0], pair[1]);
-      }
+    for (const Node& row : node["head_rows"].Items()) {
+      t.head_rows.push_back(ReadRow(row, r++, t.cols));
     }
   }
-  if (node.Has("head_height")) t.head_height = node["head_height"].Int();
+  if (node.Has("merges")) ReadMerges(node["merges"], &t.merges);
+  if (node.Has("head_height")) t.head_height = node["head_height"].Size();
   if (node.Has("check_col")) t.check_col = node["check_col"].Int();
   if (node.Has("rows")) {
     int32_t r = t.fixed_rows;
     for (const Node& row : node["rows"].Items()) {
-      t.rows.push_back(ReadRow(row, r));
+      t.rows.push_back(ReadRow(row, r, t.cols));
       r = t.rows.back().row + 1;
     }
   }
@@ -263,11 +487,11 @@ Description ParseDescription(const std::string& json_text) {
   const Node root(doc, doc.root, "");
   Description d;
   d.project.head_value = root["head"].Int();
+  std::unordered_map<std::string, std::string> paths;  // folder/file -> the name's place
   for (const Node& f : root["folders"].Items()) {
     host::FolderEntrySpec& folder = d.project.folders.emplace_back();
     auto& folder_tables = d.tables.emplace_back();
-    folder.folder_name = f["name"].Text();
-    if (folder.folder_name.empty()) f["name"].Fail("a folder needs a name");
+    folder.folder_name = f["name"].PlainName("a folder needs a name");
     folder.text1 = Optional(f, "text1", std::string(), [](const Node& n) { return n.Text(); });
     folder.value64 = Optional(f, "value64", int64_t{0}, [](const Node& n) { return n.Int64(); });
     folder.number1 = Optional(f, "number1", 0, [](const Node& n) { return n.Int(); });
@@ -275,7 +499,16 @@ Description ParseDescription(const std::string& json_text) {
     folder.number2 = Optional(f, "number2", 0, [](const Node& n) { return n.Int(); });
     for (const Node& e : f["files"].Items()) {
       host::FileEntrySpec& file = folder.files.emplace_back();
-      file.file_name = e["name"].Text();
+      const Node name = e["name"];
+      file.file_name = name.PlainName("a file entry needs a name");
+      // Two entries writing one file would leave the first one's tables lost while the index
+      // lists both.
+      const std::string path = f["name"].NameKey() + "/" + name.NameKey();
+      const auto [first, fresh] = paths.try_emplace(path, name.pointer());
+      if (!fresh) {
+        name.Fail(f["name"].value<std::string>() + "/" + name.value<std::string>() +
+                  " is also the file of " + ParentPointer(first->second));
+      }
       file.ref_name = Optional(e, "ref", std::string(), [](const Node& n) { return n.Text(); });
       file.caption = e["caption"].Text();
       if (e.Has("attrs")) {
