@@ -218,6 +218,32 @@ struct Document {
   json root;
   const std::string* text = nullptr;
 
+  // The place of `value`, a value of the document, as a JSON pointer ("" for the root).
+  std::string PointerOf(const json* value) const {
+    std::string pointer;
+    Find(root, value, &pointer);
+    return pointer;
+  }
+  static bool Find(const json& at, const json* value, std::string* pointer) {
+    if (&at == value) return true;
+    const size_t length = pointer->size();
+    if (at.is_object()) {
+      for (const auto& [key, child] : at.get_ref<const json::object_t&>()) {
+        *pointer += "/" + key;
+        if (Find(child, value, pointer)) return true;
+        pointer->resize(length);
+      }
+    } else if (at.is_array()) {
+      const auto& items = at.get_ref<const json::array_t&>();
+      for (size_t i = 0; i < items.size(); ++i) {
+        *pointer += "/" + std::to_string(i);
+        if (Find(items[i], value, pointer)) return true;
+        pointer->resize(length);
+      }
+    }
+    return false;
+  }
+
   // The line of the value at `pointer` (its `occurrence`-th start), 0 when not found.
   size_t LineOf(const std::string& pointer, size_t occurrence = 1) const {
     ParsePosition position;
@@ -247,12 +273,12 @@ Document Parse(const std::string& text) {
 // A value of the document with its place, for reading with clear errors.
 class Node {
  public:
-  Node(const Document& doc, const json& value, std::string pointer)
-      : doc_(doc), value_(value), pointer_(std::move(pointer)) {}
+  Node(const Document& doc, const json& value) : doc_(doc), value_(value) {}
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw DescriptionError(doc_.LineOf(pointer_),
-                           (pointer_.empty() ? std::string("the description") : pointer_) +
+    const std::string at = pointer();
+    throw DescriptionError(doc_.LineOf(at),
+                           (at.empty() ? std::string("the description") : at) +
                                ": " + what);
   }
 
@@ -260,13 +286,13 @@ class Node {
   Node operator[](const char* key) const {
     if (!value_.is_object()) Fail("expected an object");
     if (!value_.contains(key)) Fail(std::string("\"") + key + "\" is missing");
-    return Node(doc_, value_.at(key), pointer_ + "/" + key);
+    return Node(doc_, value_.at(key));
   }
   std::vector<Node> Items() const {
     if (!value_.is_array()) Fail("expected an array");
     std::vector<Node> items;
     for (size_t i = 0; i < value_.size(); ++i) {
-      items.emplace_back(doc_, value_[i], pointer_ + "/" + std::to_string(i));
+      items.emplace_back(doc_, value_[i]);
     }
     return items;
   }
@@ -334,7 +360,9 @@ class Node {
     }
     return key;
   }
-  const std::string& pointer() const { return pointer_; }
+  // The value's place: looked for in the document only when asked (for an error), so that
+  // reading costs nothing for places.
+  std::string pointer() const { return doc_.PointerOf(&value_); }
   template <typename T>
   T value() const {
     return value_.get<T>();
@@ -344,7 +372,6 @@ class Node {
  private:
   const Document& doc_;
   const json& value_;
-  std::string pointer_;
 };
 
 // "/a/b/name" -> "/a/b".
@@ -408,7 +435,7 @@ host::GridmoveHost::StringTable ReadTable(const Node& node) {
 void ReadMerges(const Node& node, std::vector<std::vector<std::pair<int32_t, int32_t>>>* merges) {
   struct Area {
     int64_t left, top, right, bottom;
-    std::string pointer;
+    Node entry;
   };
   std::vector<Area> areas;
   int64_t row = 0;
@@ -420,11 +447,11 @@ void ReadMerges(const Node& node, std::vector<std::vector<std::pair<int32_t, int
       if (pair.size() != 2) entry.Fail("a merge entry is [extra columns, extra rows]");
       entries.emplace_back(pair[0], pair[1]);
       if (pair[0] >= 0 && pair[1] >= 0) {
-        const Area area{col, row, col + pair[0], row + pair[1], entry.pointer()};
+        const Area area{col, row, col + pair[0], row + pair[1], entry};
         for (const Area& other : areas) {
           if (area.left <= other.right && other.left <= area.right && area.top <= other.bottom &&
               other.top <= area.bottom) {
-            entry.Fail("the merge overlaps " + other.pointer);
+            entry.Fail("the merge overlaps " + other.entry.pointer());
           }
         }
         areas.push_back(area);
@@ -484,10 +511,10 @@ TableSpec ReadTableSpec(const Node& node) {
 
 Description ParseDescription(const std::string& json_text) {
   const Document doc = Parse(json_text);
-  const Node root(doc, doc.root, "");
+  const Node root(doc, doc.root);
   Description d;
   d.project.head_value = root["head"].Int();
-  std::unordered_map<std::string, std::string> paths;  // folder/file -> the name's place
+  std::unordered_map<std::string, Node> paths;  // folder/file -> the entry's name
   for (const Node& f : root["folders"].Items()) {
     host::FolderEntrySpec& folder = d.project.folders.emplace_back();
     auto& folder_tables = d.tables.emplace_back();
@@ -504,10 +531,10 @@ Description ParseDescription(const std::string& json_text) {
       // Two entries writing one file would leave the first one's tables lost while the index
       // lists both.
       const std::string path = f["name"].NameKey() + "/" + name.NameKey();
-      const auto [first, fresh] = paths.try_emplace(path, name.pointer());
+      const auto [first, fresh] = paths.try_emplace(path, name);
       if (!fresh) {
         name.Fail(f["name"].value<std::string>() + "/" + name.value<std::string>() +
-                  " is also the file of " + ParentPointer(first->second));
+                  " is also the file of " + ParentPointer(first->second.pointer()));
       }
       file.ref_name = Optional(e, "ref", std::string(), [](const Node& n) { return n.Text(); });
       file.caption = e["caption"].Text();
