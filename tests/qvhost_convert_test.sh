@@ -25,7 +25,8 @@ diff -r "$tmp/project" "$tmp/back"
 for expected in 'magic "QVRJSJWJ"' 'head value 901, 2 folder entries' \
     'reference name "3楼_DXGC.tmp"' 'file "xm_GCGL.tmp": reference name ""' \
     '(RGF.合计+5)*费率' '按|分部!RGF?合计|计取' 'CellGraphic.CellBoolean = True' \
-    'CellProperties.CellSpanX = 1' '0,2,\x05QvSj\x051\x050\x051\x05\x051'; do
+    'CellProperties.CellSpanX = 1' '0,2,\x05QvSj\x051\x050\x051\x05\x051' \
+    '  0,1,序号' '  2,0,工程概况'; do  # the overview's header merges stay in the header
   grep -qF -- "$expected" "$tmp/inspect.txt" || { echo "inspect lacks: $expected"; exit 1; }
 done
 
