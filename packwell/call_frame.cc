@@ -77,6 +77,9 @@ std::optional<std::string> CallFrame::ClaimTemporaryArchive(std::string_view fil
       try {
         archive_lock_ = platform::AcquireNamedLock(TemporaryArchiveLockName(path));
         if (archive_lock_ == nullptr) continue;  // another process's call has it
+        // What is there is left from a call that ended without removing it; a pack that adds
+        // to its archive must not start from it.
+        if (platform::FileExists(path)) platform::RemoveFile(path);
       } catch (const platform::OsError&) {
         // Without a runtime folder there are no locks; the name is used as it is.
       }

@@ -327,6 +327,12 @@ void Tmain::RunPack(const std::string& archive, std::vector<std::string> pattern
   } catch (const MissingFileError& e) {
     ShowNotice(Replace(Ansi("没有找到临时文件%s,，保存文件失败。"), e.path()));
     throw;
+  } catch (const UnfitFileError& e) {
+    ShowNotice(Replace(e.reason() == UnfitFileError::Reason::kNotRegular
+                           ? Ansi("%s不是普通文件，压缩文件失败。")
+                           : Ansi("文件%s的名称含有无法保存的字符，压缩文件失败。"),
+                       e.path()));
+    throw;
   }
 }
 

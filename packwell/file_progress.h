@@ -115,7 +115,8 @@ class Tmain : private PackEvents, private UnpackEvents {
   void SetGauges(int file_percent, int total_percent);
   void CloseIfCompact();
   // Runs one pack; throws, also when the window was closed during it. A file that cannot be
-  // read at the write is named in the missing-file notice.
+  // read at the write is named in the missing-file notice, a file the pack cannot take (not a
+  // regular file, a name without a CP936 form) in a notice that says why.
   void RunPack(const std::string& archive, std::vector<std::string> patterns, bool subfolders,
                bool replace_existing);
   bool ArchiveMayBeReplaced(const std::string& archive);

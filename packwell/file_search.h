@@ -21,8 +21,10 @@ struct FoundFile {
 
 // The files found by `patterns`, in pattern order, each folder's files by name before its
 // subfolders. A file found twice under the same entry name is listed once (the later place
-// wins). `exclude` (a full path) is never taken: the archive being written. A pattern whose
-// folder does not exist finds nothing.
+// wins). `exclude` (a path) is never taken: the archive being written, known by what file it
+// is, whatever path leads to it. A pattern whose folder does not exist finds nothing. Throws
+// UnfitFileError for the first file the patterns take that is not a regular file or whose
+// name (or that of a folder searched for it) has no ANSI form.
 std::vector<FoundFile> FindPackFiles(const std::vector<std::string>& patterns, bool subfolders,
                                      std::string_view exclude);
 

@@ -1,5 +1,9 @@
 #include "packwell/plain_project_files.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
 #include "packwell/ansi_text.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -27,6 +31,65 @@ int CopyToOutput(const std::string& archive, const std::string& output) {
   return platform::CopyFileBytes(archive, output, false) ? 0 : 1;
 }
 
+// The listed entry names, folded, for finding the entry of each expected file: the entry whose
+// name is the end of the file's path, the one listed last when several are. Each entry matches
+// once. A look-up is by the file path's end of each length that some name has, so a check
+// takes time in proportion to the files, not to files times entries.
+class EntryFinder {
+ public:
+  explicit EntryFinder(const std::vector<std::string>& listed) : folded_(listed.size()) {
+    for (size_t k = 0; k < listed.size(); ++k) {
+      folded_[k] = FoldPath(Trim(listed[k]));
+      places_[folded_[k]].push_back(k);  // in list order: the last one is on top
+    }
+    for (const auto& [name, places] : places_) lengths_.push_back(name.size());
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+  }
+
+  // Takes the entry of the file at `path` (trimmed); false when no entry is left for it.
+  bool Take(const std::string& path) {
+    const std::string folded = FoldPath(path);
+    // Where characters start: a name matches from a character's start, never from inside a
+    // double-byte character.
+    std::vector<bool> starts(folded.size() + 1, false);
+    for (size_t i = 0; i <= folded.size(); ++i) {
+      starts[i] = true;
+      if (i < folded.size() && IsLeadByte(static_cast<unsigned char>(folded[i]))) ++i;
+    }
+    std::vector<size_t>* best = nullptr;
+    for (size_t length : lengths_) {
+      if (length > folded.size()) break;
+      if (!starts[folded.size() - length]) continue;
+      const auto it = places_.find(std::string_view(folded).substr(folded.size() - length));
+      if (it == places_.end() || it->second.empty()) continue;
+      if (best == nullptr || it->second.back() > best->back()) best = &it->second;
+    }
+    if (best == nullptr) return false;
+    best->pop_back();
+    return true;
+  }
+
+ private:
+  std::vector<std::string> folded_;  // owns the keys of places_
+  std::unordered_map<std::string_view, std::vector<size_t>> places_;
+  std::vector<size_t> lengths_;
+};
+
+// Whether every expected file has an entry of its own; sets the window's MissingIndex for the
+// first that has none.
+bool EveryFileHasAnEntry(Tmain& window, const std::vector<std::string>& expected,
+                         const std::vector<std::string>& listed) {
+  EntryFinder finder(listed);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (!finder.Take(Trim(expected[i]))) {
+      window.MissingIndex = -static_cast<int32_t>(i + 1);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string WorkFolderOf(std::string_view source) {
@@ -52,25 +115,8 @@ bool CheckArchive2014(Tmain& window, const SaveLog& log, const std::vector<std::
   window.Unpack(archive, base_folder, true, nullptr);
   log.WriteLog(Ansi("  解压完成"));
   log.WriteLog(Ansi("  准备分析文件"));
-  NameList& listed = *window.ListedEntries;
-  bool all_found = !expected.empty();
-  for (size_t i = 0; i < expected.size() && all_found; ++i) {
-    const std::string item = Trim(expected[i]);
-    bool found = false;
-    for (size_t k = listed.items().size(); k-- > 0;) {
-      const std::string name = Trim(listed.items()[k]);
-      if (name.size() <= item.size() &&
-          FoldPath(item.substr(item.size() - name.size())) == FoldPath(name)) {
-        listed.Remove(k);
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
-      window.MissingIndex = -static_cast<int32_t>(i + 1);
-      all_found = false;
-    }
-  }
+  const bool all_found = !expected.empty() && EveryFileHasAnEntry(window, expected,
+                                                                   window.ListedEntries->items());
   log.WriteLog(Ansi("  分析文件完成"));
   return all_found;
 }
@@ -84,8 +130,11 @@ int ZipQvGcFile2014(Environment& env, SaveLog& log, const std::string& output,
   CallFrame frame(env, std::nullopt);
   const std::string work = WorkFolderOf(folder);
   log.LogFile = work + "SaveLog.Txt";
-  const std::string archive = work + "temp.zip";
-  frame.SetTemporaryArchive(archive);
+  // The temporary archive is the call's own, away from the work folder: a user's file of
+  // that name there is packed when wanted and never written over or deleted.
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("temp.zip");
+  if (!claimed) return 1;
+  const std::string& archive = *claimed;
   try {
     log.WriteLog(Ansi("  准备生成") + archive + Ansi("文件"));
     log.WriteLog(Ansi("  待压缩文件数为") + std::to_string(expected.size()));
@@ -125,9 +174,9 @@ int IZipFileList(Environment& env, const SaveLog& log, const std::string& output
                  const std::string& work_folder, const std::vector<std::string>& files, bool show,
                  int32_t keep_existing) {
   CallFrame frame(env, std::nullopt);
-  // The caller ends the work folder with a separator; without one the archive lies beside it.
-  const std::string archive = work_folder + "temp.zip";
-  frame.SetTemporaryArchive(archive);
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("temp.zip");
+  if (!claimed) return 1;
+  const std::string& archive = *claimed;
   Tmain& window = frame.NewWindow(false);
   if (show) window.Show();
   int result = window.PackList(archive, files, keep_existing);

@@ -1,5 +1,5 @@
 // The plain project files: a zip archive with nothing around it. ZipQvGcFile_2014 and
-// IZipFileList write one, through a temporary archive in the work folder and a check that
+// IZipFileList write one, through the call's temporary archive (CallFrame) and a check that
 // every expected file has an entry of its own; UnzipQvgcFile_2014 and IUnzipFile read one.
 // The packs write the save log while it is on. Results: 0 success, 1 failure, 2 (unpacking)
 // the target folder does not exist, −(i+1) (ZipQvGcFile_2014) expected file i is not in the
@@ -18,7 +18,7 @@
 
 namespace qv::packwell {
 
-// The folder that holds the temporary archive and the save log of a pack of `source`: the
+// The folder that holds the save log of a pack of `source`, and the entries' base: the
 // part before the last "/temp/" (the platform's separator, letters compared without regard to
 // case) when that starts after the first character, else the whole folder; with a trailing
 // separator unless empty. The path keeps its own spelling.

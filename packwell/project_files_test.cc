@@ -2,6 +2,7 @@
 // the test's own folder and a window timer that fires at once.
 #include "packwell/project_files.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
+#include "platform/qv_platform.h"
 #include "platform/runtime_dir.h"
 #include "platform/ui_script.h"
 
@@ -186,6 +188,11 @@ TEST_F(ProjectFilesTest, AProgramFolderThatCannotBeWrittenSendsTheArchivesToTheR
   const std::string runtime =
       platform::WithTrailingSeparator(platform::AnsiPath(platform::RuntimeDirectory()));
   EXPECT_EQ(TemporaryFolderFor(dir_ / "not/there/"), runtime);
+  // A folder where no file can be made, whoever runs the test: the file's creation fails.
+  ASSERT_EQ(qv_fault_arm("create", 1, EACCES), 0);
+  EXPECT_EQ(TemporaryFolderFor(temporary_ + "/"), runtime);
+  EXPECT_EQ(qv_fault_fired(), 1);
+  qv_fault_reset();
 #ifndef _WIN32  // a folder's read-only attribute does not keep files out on Windows
   if (::geteuid() != 0) {  // root may write anywhere
     const std::string locked = dir_ / "locked";

@@ -46,15 +46,21 @@ int ReadTenderFile(int64_t header_length, const std::string& tender_file,
 
 int ZipTBFile(Environment& env, const std::string& header, const std::string& folder,
               const std::string& output) {
-  // Without a folder the temporary archive would land in the file system's root.
+  // Without a folder there is nothing to pack.
   if (folder.empty()) return 1;
+  // A tender file among the files it packs would hold its own earlier copy, and the pack's
+  // output would replace a file it is made from.
+  const std::string output_folder = platform::ParentPath(platform::WithNativeSeparators(output));
+  if (platform::SameFile(output_folder.empty() ? "." : output_folder, folder)) return 1;
   CallFrame frame(env, std::nullopt);
-  const std::string archive = platform::WithTrailingSeparator(folder) + "temp.zip";
-  frame.SetTemporaryArchive(archive);
+  // The temporary archive is the call's own, away from the folder: a file of the user's that
+  // happens to have its name is packed like any other and never written over.
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("temp.zip");
+  if (!claimed) return 1;
   Tmain& window = frame.NewWindow(true);
   window.ScratchArchive = true;
-  if (window.PackFolder(archive, folder, false) != 0) return 1;
-  return JoinHeader(header, output, archive) ? 0 : 1;
+  if (window.PackFolder(*claimed, folder, false) != 0) return 1;
+  return JoinHeader(header, output, *claimed) ? 0 : 1;
 }
 
 int UnzipTBFile(Environment& env, const std::string& tender_file, const std::string& target,
@@ -64,11 +70,13 @@ int UnzipTBFile(Environment& env, const std::string& tender_file, const std::str
   const int64_t length =
       header.empty() ? kDefaultTenderHeader : static_cast<int64_t>(header.size());
   CallFrame frame(env, std::nullopt);
-  const std::string archive = folder + "tbftmp.zip";
-  frame.SetTemporaryArchive(archive);
-  if (const int read = ReadTenderFile(length, tender_file, archive); read != 0) return read;
+  // The archive part goes to the call's own temporary archive, outside the target: files in
+  // the target, the tender file itself and entries of any name are never taken for it.
+  const std::optional<std::string> claimed = frame.ClaimTemporaryArchive("tbftmp.zip");
+  if (!claimed) return 1;
+  if (const int read = ReadTenderFile(length, tender_file, *claimed); read != 0) return read;
   Tmain& window = frame.NewWindow(true);
-  return window.Unpack(archive, folder, false, nullptr) == 0 ? 0 : 1;
+  return window.Unpack(*claimed, folder, false, nullptr) == 0 ? 0 : 1;
 }
 
 }  // namespace qv::packwell

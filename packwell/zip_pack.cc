@@ -226,9 +226,11 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
     state.bytes.push_back(sized ? static_cast<int64_t>(st.comp_size) : 0);
   }
   std::string unreadable;  // the file whose source could not be opened at the write
+  size_t added = 0;
   for (const FoundFile& file : files) {
     if (!events.Begin(file.path)) continue;
     const zip_uint64_t index = AddFile(archive, entries, sources, file, &unreadable);
+    ++added;
     if (index >= state.items.size()) {
       state.items.resize(index + 1);
       state.bytes.resize(index + 1);
@@ -239,6 +241,9 @@ RunEnd PackArchive(const PackJob& job, PackEvents& events) {
       if (static_cast<unsigned char>(c) >= 0x80) cp936_names.insert(file.entry_name);
     }
   }
+  // A new archive of nothing is no archive: the write would delete the one it replaces and
+  // leave none, so the run fails and leaves an earlier archive as it was.
+  if (job.replace_existing && added == 0) throw ZipError("no file to pack");
   state.Weigh();
   // The crew starts reading the files when the write starts, after its first report, as a
   // writer without a crew would; a source opened before that is compressed where it is opened.

@@ -37,8 +37,9 @@ struct PackJob {
 
 // Adds the files to the archive (created when missing; an existing one keeps its other
 // entries unless the job replaces it, and entries of the same name are replaced). A cancelled
-// or failed run leaves the archive as it was. Throws MissingFileError when a file found by
-// the walk cannot be read when it is written, ZipError for other failures.
+// or failed run leaves the archive as it was; so does a run that replaces the archive but
+// finds no file to add, which fails. Throws MissingFileError when a file found by the walk
+// cannot be read when it is written, ZipError for other failures.
 RunEnd PackArchive(const PackJob& job, PackEvents& events);
 
 }  // namespace qv::packwell

@@ -27,6 +27,23 @@ class MissingFileError : public ZipError {
   std::string path_;
 };
 
+// A file that a pack would take but cannot: one that is not a regular file (a pipe, a
+// device), or one whose name has no CP936 form, which the archive and the host could not hold.
+// The pack fails rather than leave the file out unseen.
+class UnfitFileError : public ZipError {
+ public:
+  enum class Reason { kNotRegular, kNoAnsiName };
+  UnfitFileError(std::string path, Reason reason)
+      : ZipError("cannot pack a file"), path_(std::move(path)), reason_(reason) {}
+  // ANSI; for a name with no CP936 form, the form a person can read (platform/shown_text.h).
+  const std::string& path() const { return path_; }
+  Reason reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  Reason reason_;
+};
+
 // How a run that raised nothing ended.
 enum class RunEnd { kDone, kCancelled };
 

@@ -106,12 +106,17 @@ struct DirectoryEntry {
   // to. A walk decides itself whether to follow it (the pack walk must guard against loops).
   bool link = false;
   bool hidden = false;
+  // Neither a folder nor a regular file: a pipe, a device, a socket (on POSIX).
+  bool special = false;
   int64_t size = 0;
   int64_t modified = 0;  // seconds since 1970-01-01 UTC
 };
 // The entries of a folder, without "." and "..", sorted by name. A link that leads nowhere
-// and a name with no ANSI form are left out. Throws OsError.
-std::vector<DirectoryEntry> ListDirectory(std::string_view path);
+// is left out, and so is a name with no ANSI form: when `unnamed` is given, such entries are
+// added to it instead, sorted by name, each `name` the form a person can read (shown_text.h),
+// which names no file. Throws OsError.
+std::vector<DirectoryEntry> ListDirectory(std::string_view path,
+                                          std::vector<DirectoryEntry>* unnamed = nullptr);
 
 // Reads a whole regular file; a folder, pipe or device is refused at once. Throws OsError.
 std::string ReadWholeFile(std::string_view path);

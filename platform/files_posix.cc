@@ -16,6 +16,7 @@
 #include "platform/code_page.h"
 #include "platform/file_ops_posix.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace qv::platform {
 
@@ -130,10 +131,19 @@ bool FileExists(std::string_view path) {
   return Stat(path, &st) && !S_ISDIR(st.st_mode);
 }
 
+// The folder's mode bits do not tell: a process of the superuser passes access() for any
+// folder, a read-only mount or an access list may refuse what the bits allow. So a file is
+// made there and removed again.
 bool FolderIsWritable(std::string_view path) {
+  static std::atomic<unsigned> counter{0};
   std::string native;
-  return DirectoryExists(path) && TryNative(path, &native) &&
-         ::access(native.c_str(), W_OK | X_OK) == 0;
+  if (!DirectoryExists(path) || !TryNative(path, &native)) return false;
+  const std::string probe = native + "/.qv-probe-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1));
+  Fd fd(posix::OpenCreating(probe, O_WRONLY | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return false;
+  ::unlink(probe.c_str());
+  return true;
 }
 
 bool DirectoryExists(std::string_view path) {
@@ -306,7 +316,8 @@ int64_t FileSize(std::string_view path) {
   return st.st_size;
 }
 
-std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
+std::vector<DirectoryEntry> ListDirectory(std::string_view path,
+                                          std::vector<DirectoryEntry>* unnamed) {
   std::string native = NativeOrThrow(path, "list folder");
   Dir dir(::opendir(native.c_str()));
   if (dir.get() == nullptr) throw LastOsError("list folder", std::string(path));
@@ -320,19 +331,27 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
     DirectoryEntry e;
     e.link = S_ISLNK(st.st_mode);
     if (e.link && ::stat(child.c_str(), &st) != 0) continue;  // a link that leads nowhere
+    bool named = true;
     try {
       e.name = AnsiPath(name);
     } catch (const CodePageError&) {
-      continue;  // a name with no ANSI form cannot be handed to the components
+      // A name with no ANSI form cannot be handed to the components as a name.
+      if (unnamed == nullptr) continue;
+      e.name = Utf8ShownAsAnsi(name);
+      named = false;
     }
     e.directory = S_ISDIR(st.st_mode);
+    e.special = !e.directory && !S_ISREG(st.st_mode);
     e.hidden = name[0] == '.';
     e.size = e.directory ? 0 : st.st_size;
     e.modified = st.st_mtime;
-    entries.push_back(std::move(e));
+    (named ? entries : *unnamed).push_back(std::move(e));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  const auto by_name = [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.name < b.name;
+  };
+  std::sort(entries.begin(), entries.end(), by_name);
+  if (unnamed != nullptr) std::sort(unnamed->begin(), unnamed->end(), by_name);
   return entries;
 }
 

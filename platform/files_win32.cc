@@ -9,7 +9,9 @@
 #include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/file_ops_win32.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "platform/win32_text.h"
 
 namespace qv::platform {
@@ -186,6 +188,7 @@ bool FolderIsWritable(std::string_view path) {
                &probe)) {
     return false;
   }
+  if (InjectedFault(FileOp::kCreate) != 0) return false;  // the probe counts as a creation
   Handle h(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
                              FILE_FLAG_DELETE_ON_CLOSE,
@@ -329,7 +332,8 @@ bool IsSymbolicLink(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
+std::vector<DirectoryEntry> ListDirectory(std::string_view path,
+                                          std::vector<DirectoryEntry>* unnamed) {
   const std::wstring pattern = WideOrThrow(path, "list folder") +
                                (EndsWithSeparator(path) ? L"*" : L"\\*");
   WIN32_FIND_DATAW found;
@@ -343,10 +347,14 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     DirectoryEntry e;
+    bool named = true;
     try {
       e.name = win32::Ansi(name);
     } catch (const CodePageError&) {
-      continue;  // a name with no ANSI form cannot be handed to the components
+      // A name with no ANSI form cannot be handed to the components as a name.
+      if (unnamed == nullptr) continue;
+      e.name = Utf16ShownAsAnsi(std::u16string(name.begin(), name.end()));
+      named = false;
     }
     e.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     e.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
@@ -364,11 +372,14 @@ std::vector<DirectoryEntry> ListDirectory(std::string_view path) {
     e.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     e.size = e.directory ? 0 : size;
     e.modified = UnixSeconds(modified);
-    entries.push_back(std::move(e));
+    (named ? entries : *unnamed).push_back(std::move(e));
   } while (::FindNextFileW(find, &found));
   ::FindClose(find);
-  std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  const auto by_name = [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.name < b.name;
+  };
+  std::sort(entries.begin(), entries.end(), by_name);
+  if (unnamed != nullptr) std::sort(unnamed->begin(), unnamed->end(), by_name);
   return entries;
 }
 

@@ -1,14 +1,19 @@
 // Packwell's plain project files, plain archives and tender files through the host emulator.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
 #include "tests/support/fault_sweep.h"
@@ -79,7 +84,7 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014PacksTheListedFilesThroughTheWorkFolder)
   EXPECT_EQ(Names(out), (V{"F1/gc1.tmp", "FileHeadStruc"}));
   ASSERT_FALSE(HeardProgress().empty());
   EXPECT_EQ(HeardProgress().back(), 100.0);
-  // The temporary archive lay in the work folder, under the folder's own spelling, and is gone.
+  // The temporary archive lay outside the work folder, which holds what it held.
   EXPECT_EQ(FilesBelow(work_), (V{"Temp/Gc1/F1/gc1.tmp", "Temp/Gc1/FileHeadStruc",
                                    "Temp/Gc1/other.bak"}));
 }
@@ -88,7 +93,15 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
   WriteFile(work_ + "/SaveLog.Txt", "earlier\r\n");
   const std::string out = dir_ / "p.gcz";
   ASSERT_EQ(host_.ZipQvGcFile2014(out, gc_, expected_, nullptr, true, true), 0);
-  const std::string archive = work_ + "/temp.zip";
+  // The temporary archive named in the log is the call's own, outside the work folder, and
+  // gone after the call.
+  const std::string log = ReadFile(work_ + "/SaveLog.Txt");
+  const std::string first = Ansi("  准备生成"), last = Ansi("文件") + "\r\n";
+  const size_t from = log.find(first) + first.size();
+  const std::string archive = log.substr(from, log.find(last, from) - from);
+  EXPECT_EQ(platform::FileName(archive).substr(0, 4), "temp");
+  EXPECT_NE(platform::ParentPath(archive), work_);
+  EXPECT_FALSE(platform::FileExists(archive));
   const V lines = {"earlier",
                    Ansi("  准备生成") + archive + Ansi("文件"),
                    Ansi("  待压缩文件数为2"),
@@ -114,7 +127,7 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
   WriteFile(work_ + "/SaveLog.Txt", "");
   ASSERT_EQ(host_.IZipFileList(dir_ / "l.gcz", gc_ + "/", {gc_ + "/other.bak"}, false, 0), 0);
   EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"),
-            Ansi("  准备解压文件") + gc_ + "/temp.zip\r\n" + Ansi("  解压完成\r\n") +
+            Ansi("  准备解压文件") + archive + "\r\n" + Ansi("  解压完成\r\n") +
                 Ansi("  准备分析文件\r\n") + Ansi("  分析文件完成\r\n"));
   // Switched off by the next unpack, which writes nothing itself.
   WriteFile(work_ + "/SaveLog.Txt", "");
@@ -229,13 +242,56 @@ TEST_F(PlainProjectTest, IZipFileListChecksAndCopies) {
 }
 
 TEST_F(PlainProjectTest, IZipFileListWithoutTheTrailingSeparator) {
-  // The temporary archive is the folder's name with "temp.zip" joined to it, beside the folder:
-  // an archive already there is kept and added to when the keep flag is set.
+  // A file beside the folder named like the folder with "temp.zip" joined to it is the user's:
+  // kept as it is, and nothing of it gets into the output, with or without the keep flag.
   MakeZip(dir_ / "Proj/Temp/Gc1temp.zip", {{"old.txt", "old"}});
+  const std::string before = ReadFile(dir_ / "Proj/Temp/Gc1temp.zip");
   const std::string out = dir_ / "list.gcz";
-  ASSERT_EQ(host_.IZipFileList(out, gc_, {gc_ + "/other.bak"}, false, 1), 0);
-  EXPECT_EQ(Names(out), (V{"old.txt", "other.bak"}));
-  EXPECT_FALSE(platform::FileExists(dir_ / "Proj/Temp/Gc1temp.zip"));
+  for (int32_t keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    ASSERT_EQ(host_.IZipFileList(out, gc_, {gc_ + "/other.bak"}, false, keep), 0);
+    EXPECT_EQ(Names(out), V{"other.bak"});
+    EXPECT_EQ(ReadFile(dir_ / "Proj/Temp/Gc1temp.zip"), before);
+  }
+}
+
+// A file of the user's named like a temporary archive of the plain packs ("temp.zip" in the
+// work folder) is packed when listed and never written over or deleted.
+TEST_F(PlainProjectTest, AUsersTempZipIsPackedAndKept) {
+  WriteFile(dir_ / "plain/a.txt", "a");
+  WriteFile(dir_ / "plain/temp.zip", "the user's temp.zip");
+  WriteFile(work_ + "/temp.zip", "the user's other temp.zip");
+  const std::string out = dir_ / "p.gcz";
+  struct Case {
+    const char* name;
+    std::function<int32_t()> pack;
+  } cases[] = {
+      {"ZipQvGcFile_2014",
+       [&] {
+         return host_.ZipQvGcFile2014(out, dir_ / "plain",
+                                      {dir_ / "plain/a.txt", dir_ / "plain/temp.zip"}, nullptr,
+                                      false, true);
+       }},
+      {"IZipFileList",
+       [&] {
+         return host_.IZipFileList(out, dir_ / "plain/",
+                                   {dir_ / "plain/a.txt", dir_ / "plain/temp.zip"}, false, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveFile(out);
+    ASSERT_EQ(c.pack(), 0);
+    EXPECT_EQ(Names(out), (V{"a.txt", "temp.zip"}));
+    WriteFile(dir_ / "check.zip", ReadFile(out));
+    ScratchFolder target;
+    ASSERT_EQ(host_.IUnzipFile(dir_ / "check.zip", target.path(), true, true), 0);
+    EXPECT_EQ(ReadFile(target / "temp.zip"), "the user's temp.zip");
+    EXPECT_EQ(ReadFile(dir_ / "plain/temp.zip"), "the user's temp.zip");
+  }
+  // A pack of the project folder under the work folder leaves the work folder's file alone.
+  ASSERT_EQ(host_.ZipQvGcFile2014(out, gc_, expected_, nullptr, false, true), 0);
+  EXPECT_EQ(ReadFile(work_ + "/temp.zip"), "the user's other temp.zip");
 }
 
 TEST_F(PlainProjectTest, UnzipQvgcFile2014AndIUnzipFile) {
@@ -349,6 +405,108 @@ TEST_F(ContainersTest, PlainArchiveWritesSurviveEveryFileFault) {
     }
   }
 }
+
+// A folder pack that finds no file writes no archive: it fails and an archive already at that
+// name stays as it was, through every folder pack.
+TEST_F(ContainersTest, PackingAnEmptyFolderFailsAndKeepsTheArchive) {
+  platform::CreateDirectories(dir_ / "empty/sub");
+  MakeZip(dir_ / "out.zip", {{"old.txt", "old"}});
+  const std::string before = ReadFile(dir_ / "out.zip");
+  struct Case {
+    const char* name;
+    std::function<int32_t()> pack;
+  } cases[] = {
+      {"qvsZipDIR", [&] { return host_.QvsZipDir(31, dir_ / "out.zip", dir_ / "empty"); }},
+      {"qvsZipFile",
+       [&] { return host_.QvsZipFile(31, dir_ / "out.zip", dir_ / "empty", false, true); }},
+      {"qvsZipFile, shown",
+       [&] { return host_.QvsZipFile(31, dir_ / "out.zip", dir_ / "empty/", true, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.pack(), 1);
+    EXPECT_EQ(ReadFile(dir_ / "out.zip"), before);
+  }
+}
+
+// The archive being written is left out of the folder it packs by what file it is, however its
+// path is spelled: an earlier archive of that name never gets into the new one.
+TEST_F(ContainersTest, AnArchiveInsideItsFolderIsLeftOutWhateverItsSpelling) {
+  WriteFile(dir_ / "s2/a.txt", "a");
+  WriteFile(dir_ / "s2/sub/b.txt", "b");
+  const std::string current = platform::CurrentFolder();
+  ASSERT_TRUE(std::filesystem::exists(dir_.path()));
+  std::filesystem::current_path(dir_.path());
+  struct Case {
+    std::string archive, folder;
+  } cases[] = {
+      {dir_ / "s2/./out.zip", dir_ / "s2"},
+      {dir_ / "s2//out.zip", dir_ / "s2"},
+      {dir_ / "s2/out.zip", "s2"},
+      {"s2/out.zip", dir_ / "s2//"},
+      {dir_ / "s2/sub/../out.zip", dir_ / "s2/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive + " of " + c.folder);
+    MakeZip(dir_ / "s2/out.zip", {{"old.txt", std::string(5000, 'o')}});
+    EXPECT_EQ(host_.QvsZipFile(31, c.archive, c.folder, false, true), 0);
+    EXPECT_EQ(Names(dir_ / "s2/out.zip"), (V{"a.txt", "sub/b.txt"}));
+  }
+  std::filesystem::current_path(current);
+}
+
+#ifndef _WIN32  // names that are not text, pipes: POSIX file systems
+// A file a folder pack would take but cannot fails the pack with a notice that names it and
+// says why; an earlier archive stays as it was. Nothing is left out unseen.
+TEST_F(ContainersTest, AFileThePackCannotTakeFailsItByName) {
+  MakeZip(dir_ / "out.zip", {{"old.txt", "old"}});
+  const std::string before = ReadFile(dir_ / "out.zip");
+  const auto native_file = [](const std::string& path) { std::ofstream(path) << "x"; };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // in the folder, beside a.txt
+    std::string shown;                               // the file as the notice names it
+    bool not_regular;
+  } cases[] = {
+      {"a character without a CP936 form",
+       [&](const std::string& f) { native_file(f + "/\xF0\x9F\x98\x80.txt"); },
+       "/<U+1F600>.txt", false},
+      {"a name of several such characters",
+       [&](const std::string& f) { native_file(f + "/\xED\x95\x9C\xEA\xB5\xAD.txt"); },
+       "/<U+D55C><U+AD6D>.txt", false},
+      {"a byte that is not text",
+       [&](const std::string& f) { native_file(f + "/bad\xFF.txt"); }, "/bad<0xFF>.txt", false},
+      {"a folder with such a name",
+       [&](const std::string& f) {
+         platform::CreateDirectories(f + "/sub");
+         std::filesystem::create_directory(f + "/sub/\xF0\x9F\x98\x80");
+         native_file(f + "/sub/\xF0\x9F\x98\x80/deep.txt");
+       },
+       "/sub/<U+1F600>", false},
+      {"a pipe", [&](const std::string& f) { ASSERT_EQ(::mkfifo((f + "/fifo").c_str(), 0600), 0); },
+       "/fifo", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir_ / "src";
+    platform::DeleteTree(folder);
+    WriteFile(folder + "/a.txt", "a");
+    c.make(folder);
+    platform::ui::Script()->ClearRecords();
+    EXPECT_EQ(host_.QvsZipFile(31, dir_ / "out.zip", folder, false, true), 1);
+    EXPECT_EQ(ReadFile(dir_ / "out.zip"), before);
+    const std::string notice =
+        c.not_regular ? folder + c.shown + Ansi("不是普通文件，压缩文件失败。")
+                      : Ansi("文件") + folder + c.shown + Ansi("的名称含有无法保存的字符，压缩文件失败。");
+    const V notices = {"message|Packwell|" + notice + "|ok|1"};
+    V shown;
+    for (const std::string& r : Records()) {
+      if (r.rfind("message|", 0) == 0) shown.push_back(r);
+    }
+    EXPECT_EQ(shown, notices);
+  }
+}
+#endif
 
 TEST_F(ContainersTest, ClosingTheWindowStopsTheCallWithAFailure) {
   // The call's progress window is the next window the UI makes; its close box is clicked
@@ -542,6 +700,76 @@ TEST_F(TenderTest, PacksTheFolderBehindTheHeader) {
   EXPECT_FALSE(platform::FileExists(dir_ / "y.tbf"));
 }
 
+// The tender calls' temporary archives are their own: a file of the user's named like one, in
+// the packed folder or in the target, is packed or unpacked like any other and never written
+// over or deleted, whatever the call's result; the tender file itself is never taken for one.
+TEST_F(TenderTest, FilesNamedLikeTheTemporaryArchivesAreTheUsers) {
+  WriteFile(dir_ / "bid/temp.zip", "the user's temp.zip");
+  WriteFile(dir_ / "bid/tbftmp.zip", "the user's tbftmp.zip");
+  // On a file system that does not tell case apart the two names are one file.
+  const bool both = platform::NamesTellCaseApart();
+  if (both) WriteFile(dir_ / "bid/TBFTMP.ZIP", "the user's TBFTMP.ZIP");
+  const std::string tender = Tender(TenderHeader("TBWJ", "PY"));
+  EXPECT_EQ(ReadFile(dir_ / "bid/temp.zip"), "the user's temp.zip");
+  WriteFile(dir_ / "cut.zip", ReadFile(tender).substr(64));
+  V names = {"a.txt", "b.xls", "tbftmp.zip", "temp.zip"};
+  if (both) names.insert(names.begin(), "TBFTMP.ZIP");
+  EXPECT_EQ(Names(dir_ / "cut.zip"), names);
+
+  // Entries named like the unpack's temporary archive are unpacked and kept.
+  ScratchFolder target;
+  ASSERT_EQ(host_.UnzipTBFile(tender, target.path(), std::nullopt), 0);
+  EXPECT_EQ(ReadFile(target / "tbftmp.zip"), "the user's tbftmp.zip");
+  if (both) {
+    EXPECT_EQ(ReadFile(target / "TBFTMP.ZIP"), "the user's TBFTMP.ZIP");
+  }
+  EXPECT_EQ(ReadFile(target / "temp.zip"), "the user's temp.zip");
+
+  // A file in the target named like it stays, whatever the call's result.
+  const std::string nothing_after = dir_ / "nothing.tbf";
+  WriteFile(nothing_after, TenderHeader("TBWJ", "PY"));
+  const std::string not_tender = dir_ / "not.tbf";
+  WriteFile(not_tender, TenderHeader("ABCD", "PY") + "PK");
+  struct Case {
+    const char* name;
+    std::string tender;
+    int32_t result;
+  } cases[] = {{"not a tender file", not_tender, 2},
+               {"nothing after the header", nothing_after, 4},
+               {"a good one without such an entry", dir_ / "plain.tbf", 0}};
+  ASSERT_EQ(host_.ZipTBFile(TenderHeader("TBWJ", "PY"), dir_ / "bid/sub", dir_ / "plain.tbf"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder t;
+    WriteFile(t / "tbftmp.zip", "mine");
+    EXPECT_EQ(host_.UnzipTBFile(c.tender, t.path(), std::nullopt), c.result);
+    EXPECT_EQ(ReadFile(t / "tbftmp.zip"), "mine");
+  }
+
+  // The tender file may itself have the name, in the target.
+  ScratchFolder t;
+  WriteFile(t / "tbftmp.zip", ReadFile(dir_ / "plain.tbf"));
+  EXPECT_EQ(host_.UnzipTBFile(t / "tbftmp.zip", t.path(), std::nullopt), 0);
+  EXPECT_EQ(ReadFile(t / "tbftmp.zip"), ReadFile(dir_ / "plain.tbf"));
+  EXPECT_EQ(ReadFile(t / "deep.txt"), "not packed");
+}
+
+// A tender file written into the folder it packs would take its own earlier copy in, or
+// replace a file it is made of: the pack fails and leaves the folder as it was.
+TEST_F(TenderTest, ATenderFileInsideItsFolderFails) {
+  WriteFile(dir_ / "bid/temp.zip", "the user's temp.zip");
+  const std::string header = TenderHeader("TBWJ", "PY");
+  for (const std::string& output : {dir_ / "bid/temp.zip", dir_ / "bid/new.tbf",
+                                    dir_ / "bid/../bid/temp.zip", dir_ / "bid/./new.tbf"}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(host_.ZipTBFile(header, dir_ / "bid", output), 1);
+    EXPECT_EQ(ReadFile(dir_ / "bid/temp.zip"), "the user's temp.zip");
+    EXPECT_FALSE(platform::FileExists(dir_ / "bid/new.tbf"));
+  }
+  // A subfolder is not packed, so a tender file may go there.
+  EXPECT_EQ(host_.ZipTBFile(header, dir_ / "bid", dir_ / "bid/sub/new.tbf"), 0);
+}
+
 TEST_F(TenderTest, HeaderTests) {
   struct Case {
     std::string kind, vendor;
@@ -550,6 +778,8 @@ TEST_F(TenderTest, HeaderTests) {
       {"ZBWJ", "QV", 0}, {"TBWJ", "PY", 0}, {"BDWJ", "QS", 0}, {"J,TB", "Y,", 0},
       {"WJ,B", "V,", 0}, {"ZBWJ", "XX", 2}, {"ABCD", "QV", 2}, {"zbwj", "QV", 2},
       {"TBWJ", "qv", 2},
+      // One character off a listed kind or vendor: every character counts.
+      {"ZBWX", "QV", 2}, {"XBWJ", "PY", 2}, {"TBWJ", "QX", 2}, {"BDWJ", "XS", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind + "/" + c.vendor);

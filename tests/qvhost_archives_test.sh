@@ -20,7 +20,9 @@ header="TBWJ000000000000PY$(printf '%046d' 0)"
 [ "$(status ./qvhost pack-tender --header "$header" "$work/src" "$work/bid.tbf")" = 0 ] || fail pack-tender
 [ "$(status ./qvhost unpack-tender "$work/bid.tbf" "$work/t1")" = 0 ] || fail unpack-tender
 cmp "$work/src/a.txt" "$work/t1/a.txt"
-[ ! -e "$work/t1/b.gc" ] || fail "tender files take no subfolders"
+# The archive behind the header holds the folder's own files and nothing of its subfolders.
+tail -c +65 "$work/bid.tbf" >"$work/bid.zip"
+[ "$(./qvhost list "$work/bid.zip")" = a.txt ] || fail "tender files take no subfolders"
 [ "$(status ./qvhost unpack-tender "$work/bid.tbf" "$work/none")" = 3 ] || fail "missing target"
 [ "$(status ./qvhost unpack-tender --header-length 20 "$work/bid.tbf" "$work/t1")" = 1 ] || fail "header length"
 ./qvhost pack-tender --header "ABCD000000000000PY$(printf '%046d' 0)" "$work/src" "$work/bad.tbf" >/dev/null 2>&1

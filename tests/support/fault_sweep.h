@@ -1,8 +1,8 @@
 // Runs one save through every point where the platform's file operations can fail, and
-// judges what each failure left on disk. A sweep first runs the save unarmed to learn its
-// fault points (how many creates, writes, syncs and renames it makes) and the folder as a
-// successful save leaves it; then, for each point, it restores the folder, arms that point
-// and runs the save again.
+// judges what each failure left on disk. A sweep first runs the save once to warm it up, then
+// unarmed to learn its fault points (how many creates, writes, syncs and renames it makes) and
+// the folder as a successful save leaves it; then, for each point, it restores the folder,
+// arms that point and runs the save again.
 //
 // Every run is checked for what no save may leave: an entry that is there neither before nor
 // after a successful save (a temporary file). Each run also records whether every file that
@@ -109,6 +109,12 @@ inline Sweep SweepFaults(const std::string& label, const std::string& folder,
                                          const std::function<SaveOutcome()>& save) {
   static const char* const kOperations[] = {"create", "write", "sync", "rename"};
   static const int kErrors[] = {ENOSPC, EIO, EACCES};
+  // One run first, unarmed and unjudged: what a library does once when it is first used (such
+  // as finding its folder for temporary files) is not a point of every save.
+  const TreeImage start = ImageOf(folder);
+  prepare();
+  save();
+  RestoreImage(folder, start);
   prepare();
   const TreeImage before = ImageOf(folder);
   qv_fault_reset();
