@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "packwell/ansi_text.h"
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 
@@ -53,10 +54,8 @@ class EntryFinder {
     // Where characters start: a name matches from a character's start, never from inside a
     // double-byte character.
     std::vector<bool> starts(folded.size() + 1, false);
-    for (size_t i = 0; i <= folded.size(); ++i) {
-      starts[i] = true;
-      if (i < folded.size() && IsLeadByte(static_cast<unsigned char>(folded[i]))) ++i;
-    }
+    for (size_t i = 0; i < folded.size(); i = platform::NextChar(folded, i)) starts[i] = true;
+    starts[folded.size()] = true;
     std::vector<size_t>* best = nullptr;
     for (size_t length : lengths_) {
       if (length > folded.size()) break;
