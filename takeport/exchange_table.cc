@@ -14,9 +14,13 @@ std::string_view CreateExchangeTableStatement() {
 }
 
 const std::string& QuotaOnlyStatement() {
+  // The quantity follows the number rule of the other rows: the leading decimal number of a
+  // text (the engine's cast reads just that, and 0 for none), 0 for null and for a value that
+  // is not finite (9e999 reads as infinity); adding 0.0 turns a negative zero into 0.
   static const std::string statement = platform::Ansi(
-      "insert into QVEXPRT(bh, mc, hs, sl, dw, xz) select DEBH,xmmc,dehs,degcl,dw,'定额' from  "
-      "rationCollect_Cost");
+      "insert into QVEXPRT(bh, mc, hs, sl, dw, xz) select DEBH,xmmc,dehs,"
+      "case when abs(cast(degcl as real)) < 9e999 then cast(degcl as real) else 0 end + 0.0,"
+      "dw,'定额' from  rationCollect_Cost");
   return statement;
 }
 

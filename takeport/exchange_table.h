@@ -23,7 +23,8 @@ inline constexpr char kQuotaQuery[] =
 inline constexpr char kEmptyExchangeTable[] = "delete * from QVEXPRT";
 
 std::string_view CreateExchangeTableStatement();
-// The quota-only statement: every row of rationCollect_Cost as a quota row.
+// The quota-only statement: every row of rationCollect_Cost as a quota row, its quantity
+// always a number.
 const std::string& QuotaOnlyStatement();
 
 // The texts "清单" and "定额" of the `xz` column, in ANSI.

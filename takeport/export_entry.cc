@@ -83,13 +83,14 @@ bool RunExportEntry(char* buffer, const ExportRoutes& routes) {
     }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     bool jet = false;
-    if (!ReadHeaderKind(path, &jet)) return true;
-    (jet ? routes.jet : routes.wrapper)(path);
-    return true;
+    if (!ReadHeaderKind(path, &jet)) return false;
+    // A route that stopped early has shown why; the caller must not take the exchange table
+    // for a whole export.
+    return (jet ? routes.jet : routes.wrapper)(path);
   } catch (...) {
-    // A failure no step reports (out of memory, a coercion gone wrong) ends the export quietly;
-    // the refusals above are the only false results.
-    return true;
+    // A failure no step reports (out of memory, a coercion gone wrong) ends the export; the
+    // exchange table cannot be trusted to be whole.
+    return false;
   }
 }
 

@@ -24,8 +24,11 @@ ExportRoutes DefaultRoutes();
 bool IsJetDatabaseFile(std::string_view path);
 
 // Runs the entry: the open-file dialog, the checks of the chosen path, the copy into
-// `buffer` (at least kPathBufferSize bytes) and the route. False only when the chosen path is
-// refused (not a ".tqk" path, or too long for the buffer); nothing escapes.
+// `buffer` (at least kPathBufferSize bytes) and the route. True for a cancelled dialog and for
+// a route that ran to its end; false when the chosen path is refused (not a ".tqk" path, or
+// too long for the buffer; the buffer is then untouched), when the file cannot be read, and
+// when the route stopped early (the buffer holds the path; the route has shown why). Nothing
+// escapes.
 bool RunExportEntry(char* buffer, const ExportRoutes& routes = DefaultRoutes());
 
 }  // namespace qv::takeport

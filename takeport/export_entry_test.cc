@@ -121,11 +121,15 @@ TEST_F(ExportEntryTest, TheHeaderChoosesTheRoute) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ExportEntryTest, BufferHoldsThePathWhateverTheRouteGives) {
+// The buffer holds the path whether the route ran to its end or not; the result says which.
+TEST_F(ExportEntryTest, BufferHoldsThePathAndTheResultIsTheRoutes) {
   const std::string path = File("统计.tqk", "");
-  EXPECT_TRUE(Choose(path, /*route_result=*/false));
-  EXPECT_STREQ(buffer_, path.c_str());
-  EXPECT_EQ(buffer_[path.size() + 1], 'Z');  // nothing written beyond the zero byte
+  for (const bool route_result : {true, false}) {
+    std::memset(buffer_, 'Z', sizeof buffer_);
+    EXPECT_EQ(Choose(path, route_result), route_result);
+    EXPECT_STREQ(buffer_, path.c_str());
+    EXPECT_EQ(buffer_[path.size() + 1], 'Z');  // nothing written beyond the zero byte
+  }
 }
 
 TEST_F(ExportEntryTest, UnreadableFileIsReportedAndRunsNoRoute) {
@@ -134,7 +138,7 @@ TEST_F(ExportEntryTest, UnreadableFileIsReportedAndRunsNoRoute) {
        {platform::Ansi(scratch_ / "missing.tqk"), platform::Ansi(scratch_ / "folder.tqk")}) {
     SCOPED_TRACE(path);
     platform::ui::Script()->ClearRecords();
-    EXPECT_TRUE(Choose(path));
+    EXPECT_FALSE(Choose(path));
     EXPECT_EQ(ran_, "");
     EXPECT_STREQ(buffer_, path.c_str());
     const auto messages = Messages();

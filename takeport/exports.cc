@@ -5,8 +5,9 @@
 #include "takeport/export_entry.h"
 
 // reserved: ignored. path: the caller's buffer of at least 260 bytes, which receives the chosen
-// database's path (ANSI, zero-terminated). Returns a one-byte Boolean: false when the chosen
-// path was refused, true otherwise (a cancel and a route that stopped early included).
+// database's path (ANSI, zero-terminated). Returns a one-byte Boolean: true for a cancel and
+// for an export that ran to its end, false when the chosen path was refused or the export
+// stopped early (then the buffer holds the path).
 QV_EXPORT uint8_t QV_CDECL FDdataInterface(int32_t reserved, char* path) {
   (void)reserved;
   try {

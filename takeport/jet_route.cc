@@ -82,7 +82,7 @@ bool QuotaOnlyMode(CAdoConnection& connection) {
 }
 
 // Writes the quota rows of one bill into a row refilled from one to the next; false when its
-// query failed or a value could not be read (shown).
+// query failed, a value could not be read or a failure took back rows written (shown).
 bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
                      const Variant& bill_code, ExchangeRow& row) {
   CAdoRecordset quotas;
@@ -98,7 +98,8 @@ bool ExportQuotaRows(CAdoConnection& connection, const RowFields& fields,
       row.SetQuantity(RoundedToSixDecimals(quota.ReadNumber(fields.quantity)));
       quota.ReadText(fields.work, row, ExchangeRow::kNr);
       if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(QuotaKind());
-      ExecuteReported(connection, row.insert());
+      bool taken_back = false;
+      if (!ExecuteReported(connection, row.insert(), &taken_back) && taken_back) return false;
       quotas.MoveNext();
     }
     quotas.Close();
@@ -123,7 +124,8 @@ bool ExportBills(CAdoConnection& connection) {
       row.SetQuantity(RoundedToSixDecimals(bill.ReadNumber(fields.bill_quantity)));
       bill.ReadText(fields.bill_features, row, ExchangeRow::kTz);
       if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(BillKind());
-      ExecuteReported(connection, row.insert());
+      bool taken_back = false;
+      if (!ExecuteReported(connection, row.insert(), &taken_back) && taken_back) return false;
       if (!ExportQuotaRows(connection, fields, row.Given(ExchangeRow::kBh), quota_row)) {
         return false;
       }
@@ -164,12 +166,14 @@ bool TableExists(CAdoConnection& connection, std::string_view table) {
   return found;
 }
 
-bool ExecuteReported(CAdoConnection& connection, const Statement& statement) {
+bool ExecuteReported(CAdoConnection& connection, const Statement& statement,
+                     bool* writes_taken_back) {
   try {
     connection.Execute(statement.text, statement.params, nullptr, 0);
     return true;
   } catch (const CException& e) {
     ShowFailure(e);
+    if (writes_taken_back != nullptr) *writes_taken_back = e.writes_taken_back();
     return false;
   }
 }
@@ -177,18 +181,24 @@ bool ExecuteReported(CAdoConnection& connection, const Statement& statement) {
 bool ExportViaJet(std::string_view path) {
   ScopedComApartment apartment;
   CAdoConnection connection;
-  ClearReadOnlyAttribute(path);
+  const bool was_read_only = ClearReadOnlyAttribute(path);
   try {
     connection.CreateDispatch("ADODB.Connection");
     connection.Open(JetConnectionString(path), "", "", -1);
-  } catch (const CException&) {
+  } catch (const CException& e) {
+    RestoreReadOnlyAttribute(path, was_read_only);
+    ShowOpenFailure(path, e);
     return false;
   }
   if (connection.GetState() != CAdoConnection::kStateOpen) return false;
 
-  ExecuteReported(connection, TableExists(connection, kExchangeTable)
-                                  ? Statement{kEmptyExchangeTable, {}}
-                                  : Statement{CreateExchangeTableStatement(), {}});
+  // A table that could not be emptied (or made) ends the run before anything is written:
+  // rows of this run must never join those of an earlier one.
+  if (!ExecuteReported(connection, TableExists(connection, kExchangeTable)
+                                       ? Statement{kEmptyExchangeTable, {}}
+                                       : Statement{CreateExchangeTableStatement(), {}})) {
+    return false;
+  }
   bool quota_only;
   try {
     quota_only = QuotaOnlyMode(connection);
@@ -197,7 +207,7 @@ bool ExportViaJet(std::string_view path) {
     return false;
   }
   if (quota_only) {
-    ExecuteReported(connection, Statement{QuotaOnlyStatement(), {}});
+    if (!ExecuteReported(connection, Statement{QuotaOnlyStatement(), {}})) return false;
   } else if (!ExportBills(connection)) {
     return false;
   }

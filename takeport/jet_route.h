@@ -24,7 +24,10 @@ std::string JetConnectionString(std::string_view path);
 // case). A failure while listing is shown and gives false.
 bool TableExists(tablinkd::CAdoConnection& connection, std::string_view table);
 
-// Runs a statement that returns no rows; true on success. A failure is shown and gives false.
-bool ExecuteReported(tablinkd::CAdoConnection& connection, const Statement& statement);
+// Runs a statement that returns no rows; true on success. A failure is shown and gives false;
+// `writes_taken_back` (when given) tells whether it took back rows written before it, after
+// which the run must not write on.
+bool ExecuteReported(tablinkd::CAdoConnection& connection, const Statement& statement,
+                     bool* writes_taken_back = nullptr);
 
 }  // namespace qv::takeport

@@ -4,11 +4,14 @@
 
 namespace qv::takeport {
 
-void ClearReadOnlyAttribute(std::string_view path) {
+bool ClearReadOnlyAttribute(std::string_view path) {
   platform::FileAttributes attributes;
-  if (platform::ReadAttributes(path, &attributes) && attributes.read_only) {
-    platform::ClearReadOnly(path);
-  }
+  return platform::ReadAttributes(path, &attributes) && attributes.read_only &&
+         platform::ClearReadOnly(path);
+}
+
+void RestoreReadOnlyAttribute(std::string_view path, bool cleared) {
+  if (cleared) platform::SetReadOnly(path);
 }
 
 }  // namespace qv::takeport

@@ -14,5 +14,7 @@ inline constexpr char kCaption[] = "Takeport";
 void ShowFailure(const tablinkd::CException& failure);
 // Shows an ANSI text in a message box with an OK button and the error icon.
 void ShowError(std::string_view ansi_text);
+// Shows that the database at the path (ANSI) could not be opened, and the engine's reason.
+void ShowOpenFailure(std::string_view ansi_path, const tablinkd::CException& failure);
 
 }  // namespace qv::takeport

@@ -3,15 +3,20 @@
 // wrapper's classes.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/qv_platform.h"
 #include "platform/ui_script.h"
 #include "takeport/com_apartment.h"
 #include "takeport/jet_route.h"
 #include "takeport/tablinkd/ado_sqlite_engine.h"
+#include "takeport/tablinkd/sqlite_database.h"
 #include "takeport/testing/test_database.h"
 #include "takeport/wrapper_route.h"
 #include "tests/support/fault_sweep.h"
@@ -254,7 +259,9 @@ TEST_P(BothRoutesTest, FailingSourceQueriesEndTheRunWithTheirMessage) {
   };
   const Case cases[] = {{"DROP TABLE ProjectInfo", "no such table: ProjectInfo"},
                         {"DROP TABLE billCollect_Cost", "no such table: billCollect_Cost"},
-                        {"ALTER TABLE billCollect_Cost DROP COLUMN xmtz", "xmtz"}};
+                        {"ALTER TABLE billCollect_Cost DROP COLUMN xmtz", "xmtz"},
+                        {"INSERT INTO ProjectInfo VALUES ('OM', '1'); DROP TABLE rationCollect_Cost",
+                         "no such table: rationCollect_Cost"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop);
     platform::RemoveFile(platform::Ansi(path_));
@@ -269,13 +276,58 @@ TEST_P(BothRoutesTest, FailingSourceQueriesEndTheRunWithTheirMessage) {
   }
 }
 
-TEST_P(BothRoutesTest, DatabaseThatCannotBeOpenedEndsSilently) {
-  platform::WriteWholeFile(platform::Ansi(path_), std::string(4096, 'x'));
-  EXPECT_FALSE(Run(GetParam()));
-  const std::string missing = platform::Ansi(scratch_ / "missing.tqk");
-  EXPECT_FALSE(GetParam().run(missing));
-  EXPECT_FALSE(platform::FileExists(missing));
-  EXPECT_TRUE(Messages().empty());
+// A file the route cannot open as a database is named in one message with the engine's
+// reason, and left as it was: its bytes, and its read-only attribute.
+TEST_P(BothRoutesTest, DatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // none: no such file
+    bool read_only;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"text.tqk", std::string(4096, 'x'), false, "file is not a database"},
+      {"readonly.tqk", std::string("not a database\n"), true, "file is not a database"},
+      {"empty.tqk", std::string(), false, "文件是空的,不是数据库"},
+      {"missing.tqk", std::nullopt, false, "unable to open database file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ui::Script()->ClearRecords();
+    const std::string path = platform::Ansi(scratch_ / c.name);
+    if (c.bytes) platform::WriteWholeFile(path, *c.bytes);
+    if (c.read_only) {
+      ASSERT_TRUE(platform::SetReadOnly(path));
+    }
+    EXPECT_FALSE(GetParam().run(path));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "无法打开数据库文件 " + (scratch_ / c.name) + ":\n" + c.reason);
+    if (!c.bytes) {
+      EXPECT_FALSE(platform::FileExists(path));
+      continue;
+    }
+    EXPECT_EQ(platform::ReadWholeFile(path), *c.bytes);
+    platform::FileAttributes attributes;
+    ASSERT_TRUE(platform::ReadAttributes(path, &attributes));
+    EXPECT_EQ(attributes.read_only, c.read_only);
+  }
+  EXPECT_EQ(ComApartmentDepth(), 0);
+}
+
+// A database another connection holds under an exclusive lock: after the busy wait the
+// route names the file and the lock, and writes nothing.
+TEST_P(BothRoutesTest, DatabaseLockedByAnotherConnectionIsNamed) {
+  Database(std::string(kSmallSource) + "INSERT INTO billCollect_Cost VALUES ('B1','n','m',1,'t');");
+  const std::string before = platform::ReadWholeFile(platform::Ansi(path_));
+  {
+    testing::ConnectionWatch short_waits(0, [] {});
+    testing::HeldConnection holder(path_, testing::HeldConnection::kExclusive);
+    EXPECT_FALSE(Run(GetParam()));
+  }
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"无法打开数据库文件 " + path_ +
+                                                  ":\ndatabase is locked"}));
+  EXPECT_EQ(platform::ReadWholeFile(platform::Ansi(path_)), before);
 }
 
 TEST_P(BothRoutesTest, ReadOnlyDatabaseIsMadeWritable) {
@@ -299,7 +351,7 @@ TEST_P(BothRoutesTest, BillWithAnEmptyCodeFindsTheQuotaRowsOfTheEmptyCode) {
 
 // The export through every failure point of the database file's writes, syncs and journal
 // creations: each run leaves a sound database and no journal; the exchange table holds rows of
-// the clean run in their order (after the earlier row only when emptying it failed), and a row
+// the clean run in their order (or the earlier row alone when emptying it failed), and a row
 // that is missing was named in a message or ended the run with a failure.
 TEST_P(BothRoutesTest, ExportSurvivesEveryFileFault) {
   const std::string sql = std::string(kSmallSource) + R"(
@@ -340,9 +392,10 @@ TEST_P(BothRoutesTest, ExportSurvivesEveryFileFault) {
         << where;
     std::vector<std::string> rows = ExchangeRows(copy);
     if (!rows.empty() && rows[0].rfind("earlier|", 0) == 0) {
-      // The table could not be emptied: the Jet route says so and goes on, the wrapper route
-      // ends.
+      // The table could not be emptied: the route says so and ends before writing a row.
       EXPECT_NE(run.shown, "") << where;
+      EXPECT_EQ(run.result, "false") << where;
+      EXPECT_EQ(rows.size(), 1u) << where;
       rows.erase(rows.begin());
     }
     size_t next = 0;
@@ -354,6 +407,189 @@ TEST_P(BothRoutesTest, ExportSurvivesEveryFileFault) {
     if (rows != all) {
       EXPECT_TRUE(run.result == "false" || run.shown != "") << where;
     }
+  }
+}
+
+// The quantity is always a number: the leading decimal number of a text (0 when there is
+// none, and for words and hexadecimal the C library would read), 0 for null and for a stored
+// value that is not finite; in bill mode and in quota-only mode alike.
+TEST_P(BothRoutesTest, QuantityIsAlwaysANumber) {
+  struct Case {
+    const char* stored;  // SQL
+    const char* sl;
+  };
+  const Case cases[] = {{"'12.5abc'", "12.5"}, {"' 3e2x'", "300.0"}, {"'nan'", "0.0"},
+                        {"'NaN'", "0.0"},      {"'inf'", "0.0"},     {"'-Infinity'", "0.0"},
+                        {"'0x1A'", "0.0"},     {"'abc'", "0.0"},     {"''", "0.0"},
+                        {"NULL", "0.0"},       {"9e999", "0.0"},     {"-9e999", "0.0"},
+                        {"'1e999'", "0.0"},    {"'-inf'", "0.0"},    {"7", "7.0"}};
+  for (const bool quota_only : {false, true}) {
+    SCOPED_TRACE(quota_only ? "quota-only mode" : "bill mode");
+    platform::RemoveFile(platform::Ansi(path_));
+    std::string sql = std::string(kSmallSource) + "DELETE FROM rationCollect_Cost;";
+    if (quota_only) sql += "INSERT INTO ProjectInfo VALUES ('OM', '1');";
+    for (const Case& c : cases) {
+      sql += std::string(quota_only ? "INSERT INTO rationCollect_Cost VALUES ('A', 'q', 'h', "
+                                    : "INSERT INTO billCollect_Cost VALUES ('B', 'n', 'm', ") +
+             c.stored + (quota_only ? ", 'm');" : ", 't');");
+    }
+    Database(sql);
+    EXPECT_TRUE(Run(GetParam()));
+    const auto rows = QueryRows(path_, "SELECT sl, typeof(sl) FROM QVEXPRT ORDER BY rowid");
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i], (std::vector<std::string>{cases[i].sl, "real"})) << cases[i].stored;
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+// A database in write-ahead-log mode opens and is exported while another connection holds it
+// open for reading.
+TEST_P(BothRoutesTest, WriteAheadLogDatabaseIsExportedWhileAnotherConnectionReads) {
+  Database(std::string("PRAGMA journal_mode = WAL;") + kSmallSource + R"(
+    CREATE TABLE QVEXPRT (bh varchar(50), mc varchar(50), hs varchar(250), sl double,
+      dw varchar(50), nr varchar(250), tz varchar(250), xz varchar(50));
+    INSERT INTO QVEXPRT (bh) VALUES ('earlier');
+    INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');
+    INSERT INTO BillRationCollcet_Cost VALUES ('B1', 'Q1', 'q', 'h', '', 'm', 2, 'w');)");
+  {
+    testing::HeldConnection reader(path_, testing::HeldConnection::kRead);
+    EXPECT_TRUE(Run(GetParam()));
+  }
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(QueryRows(path_, "SELECT bh, sl, xz FROM QVEXPRT ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"B1", "1.0", "清单"}, {"Q1", "2.0", "定额"}}));
+  EXPECT_EQ(QueryRows(path_, "PRAGMA journal_mode"),
+            (std::vector<std::vector<std::string>>{{"wal"}}));
+}
+
+// Sets how many statements the databases opened meanwhile gather per commit.
+class CommitEvery {
+ public:
+  explicit CommitEvery(int writes)
+      : previous_(tablinkd::SqliteDatabase::SetWritesPerCommitForTesting(writes)) {}
+  ~CommitEvery() { tablinkd::SqliteDatabase::SetWritesPerCommitForTesting(previous_); }
+
+ private:
+  int previous_;
+};
+
+// A source of `bills` bills with four quota items each, in code order.
+std::string LargeSource(int bills) {
+  const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < " + std::to_string(bills) + ")";
+  return std::string(kSmallSource) + numbers +
+         "INSERT INTO billCollect_Cost SELECT printf('B%04d', i), '清单' || i, 'm', i * 1.5, "
+         "'t' || i FROM n;" + numbers +
+         ", k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 4) "
+         "INSERT INTO BillRationCollcet_Cost SELECT printf('B%04d', i), "
+         "printf('Q%04d-%d', i, j), '定额' || j, 'h', '', 'm', j, 'w' FROM n, k ORDER BY i, j;";
+}
+
+// Exports of 320 bills (1 600 rows, committed every 500) over the table an earlier export
+// filled, the source changed in between. Returns the earlier export's rows and this export's
+// rows from a clean run (on a copy); the database is left as it was before this export.
+struct TwoExports {
+  std::vector<std::string> earlier, clean;
+  std::string before;  // the database's bytes before this export
+};
+
+TwoExports PrepareSecondExport(const std::string& path, const Route& route,
+                               const std::string& copy) {
+  TwoExports exports;
+  MakeDatabase(path, LargeSource(320));
+  EXPECT_TRUE(route.run(platform::Ansi(path)));
+  exports.earlier = ExchangeRows(path);
+  EXPECT_EQ(exports.earlier.size(), 1600u);
+  RunSql(path, "UPDATE billCollect_Cost SET XMMC = XMMC || ' 新';"
+               "DELETE FROM billCollect_Cost WHERE XMBM = 'B0100';");
+  exports.before = platform::ReadWholeFile(platform::Ansi(path));
+  platform::WriteWholeFile(platform::Ansi(copy), exports.before);
+  EXPECT_TRUE(route.run(platform::Ansi(copy)));
+  exports.clean = ExchangeRows(copy);
+  EXPECT_EQ(exports.clean.size(), 1595u);
+  return exports;
+}
+
+// A failure after a gathered commit (the disk full while rows are written out of a small
+// cache, another connection's read holding off the commits): the rollback takes back the rows
+// written since that commit, the run stops with one message and false, and the table holds the
+// rows committed before, of this export alone and in order.
+TEST_P(BothRoutesTest, FailureAfterAGatheredCommitLeavesOnlyThisExportsFirstRows) {
+  CommitEvery every(500);
+  const TwoExports exports = PrepareSecondExport(path_, GetParam(), scratch_ / "copy.tqk");
+  const std::vector<std::string> committed(exports.clean.begin(), exports.clean.begin() + 500);
+  struct Case {
+    const char* name;
+    int cache_pages;
+    const char* reason;
+  };
+  const Case cases[] = {{"disk full", 8, "database or disk is full"},
+                        {"read held by another connection", 0, "database is locked"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::WriteWholeFile(platform::Ansi(path_), exports.before);
+    platform::ui::Script()->ClearRecords();
+    std::optional<testing::HeldConnection> reader;
+    bool result;
+    {
+      // The failure comes in the middle of the second 500 rows.
+      testing::ConnectionWatch watch(
+          700,
+          [&] {
+            if (c.cache_pages != 0) {
+              qv_fault_arm("write", 1, ENOSPC);
+            } else {
+              reader.emplace(path_, testing::HeldConnection::kRead);
+            }
+          },
+          c.cache_pages);
+      result = Run(GetParam());
+    }
+    reader.reset();
+    qv_fault_reset();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(platform::FileExists(platform::Ansi(path_ + "-journal")));
+    EXPECT_EQ(ExchangeRows(path_), committed);
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string(c.reason) + "\n(上次提交之后写入的内容已被撤回)");
+  }
+}
+
+// A table that cannot be emptied (the disk full at the emptying's commit, another
+// connection's read holding it off) ends the run before any row: the earlier export's rows
+// stay as they were, with one message and false.
+TEST_P(BothRoutesTest, TableThatCannotBeEmptiedKeepsTheEarlierExport) {
+  CommitEvery every(500);
+  const TwoExports exports = PrepareSecondExport(path_, GetParam(), scratch_ / "copy.tqk");
+  struct Case {
+    const char* name;
+    bool disk_full;
+    const char* reason;
+  };
+  const Case cases[] = {{"disk full", true, "database or disk is full"},
+                        {"read held by another connection", false, "database is locked"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::WriteWholeFile(platform::Ansi(path_), exports.before);
+    platform::ui::Script()->ClearRecords();
+    bool result;
+    {
+      testing::ConnectionWatch short_waits(0, [] {});
+      std::optional<testing::HeldConnection> reader;
+      if (c.disk_full) {
+        qv_fault_arm("write", 1, ENOSPC);
+      } else {
+        reader.emplace(path_, testing::HeldConnection::kRead);
+      }
+      result = Run(GetParam());
+    }
+    qv_fault_reset();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ExchangeRows(path_), exports.earlier);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{c.reason}));
   }
 }
 
@@ -394,22 +630,14 @@ TEST_F(RoutesTest, DifferencesBetweenTheRoutes) {
   }));
 }
 
-TEST_F(RoutesTest, FailingPreparationEndsOnlyTheWrapperRoute) {
+TEST_P(BothRoutesTest, FailingPreparationEndsTheRoute) {
   // A view holds the exchange table's name: it can be neither made nor emptied.
-  const std::string sql = std::string(kSmallSource) + R"(
+  Database(std::string(kSmallSource) + R"(
     CREATE VIEW qvexprt AS SELECT 1 AS bh;
     INSERT INTO billCollect_Cost VALUES ('B1', 'n', 'm', 1, 't');
-    INSERT INTO BillRationCollcet_Cost VALUES ('B1', 'Q1', 'q', 'h', '', 'm', 1, 'w');)";
-  Database(sql);
-  EXPECT_FALSE(Run(kWrapper));
+    INSERT INTO BillRationCollcet_Cost VALUES ('B1', 'Q1', 'q', 'h', '', 'm', 1, 'w');)");
+  EXPECT_FALSE(Run(GetParam()));
   EXPECT_EQ(Messages().size(), 1u);
-
-  platform::RemoveFile(platform::Ansi(path_));
-  platform::ui::Script()->ClearRecords();
-  Database(sql);
-  // The Jet route goes on: the emptying and each insert show their failure.
-  EXPECT_TRUE(Run(kJet));
-  EXPECT_EQ(Messages().size(), 3u);
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ void StoredText(const Variant& value, Variant* stored) {
   }
 }
 
-double VariantToNumber(const Variant& value) {
+namespace {
+
+double Number(const Variant& value) {
   switch (value.vt()) {
     case tablinkd::kVtEmpty:
     case tablinkd::kVtNull:
@@ -62,6 +64,14 @@ double VariantToNumber(const Variant& value) {
     default:
       return value.CoerceToDouble();
   }
+}
+
+}  // namespace
+
+double VariantToNumber(const Variant& value) {
+  // A quantity is always a finite number: infinity and not-a-number give 0.
+  const double number = Number(value);
+  return std::isfinite(number) ? number : 0;
 }
 
 namespace {
@@ -105,27 +115,18 @@ double LeadingNumber(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;  // a second sign
   double plain;
   if (PlainDecimal(text.substr(i), &plain)) return negative ? -plain : plain;
+  // A decimal number starts with a digit, or a point and a digit; words such as "inf" and
+  // "nan", which from_chars would read, are no number here.
+  auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  if (!digit(i) && !(i < text.size() && text[i] == '.' && digit(i + 1))) return 0;
   const char* begin = text.data() + i;
   const char* end = text.data() + text.size();
   double value = 0;
-  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-    // from_chars reads hexadecimal without its prefix; "0x" alone is the number 0.
-    if (std::from_chars(begin + 2, end, value, std::chars_format::hex).ec != std::errc()) {
-      value = 0;
-    }
-  } else {
-    auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-      // atof gives infinity for a number too large and 0 (or a tiny one) for one too small.
-      const bool large = [&] {
-        std::string_view digits(begin, static_cast<size_t>(end - begin));
-        const size_t e = digits.find_first_of("eE");
-        return e == std::string_view::npos || digits.substr(e + 1).find('-') != 0;
-      }();
-      value = large ? std::numeric_limits<double>::infinity() : 0;
-    } else if (result.ec != std::errc()) {
-      value = 0;
-    }
+  // Read as decimal only: "0x1A" is the number 0 followed by other text. A number too large
+  // for a double gives 0 as well, and one too small gives 0 as its nearest value.
+  if (std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc() ||
+      !std::isfinite(value)) {
+    value = 0;
   }
   return negative ? -value : value;
 }

@@ -24,12 +24,14 @@ inline void MakeStoredText(tablinkd::Variant* value) {
 
 // A field value as a number: 0 for empty and null, -1 for an error value, -1/0 for a boolean,
 // the leading decimal number of a string's text, the value itself for numbers, the standard
-// coercion for the rest. Throws CException for a value that has no number form.
+// coercion for the rest; 0 for a value that is not finite. Throws CException for a value that
+// has no number form.
 double VariantToNumber(const tablinkd::Variant& value);
 
-// The leading decimal number of a text as the C library's atof reads it (blanks skipped, a
-// sign, digits with a full stop, an exponent, "inf", "nan", hexadecimal); 0 when there is
-// none. Independent of the process's locale.
+// The leading decimal number of a text: blanks skipped, a sign, digits with a full stop and a
+// decimal exponent, read as the C library's atof reads them; 0 when there is none and for
+// what atof would read beyond that ("inf", "nan", hexadecimal) and a number too large for a
+// double. Independent of the process's locale.
 double LeadingNumber(std::string_view text);
 
 // The number with six significant digits as the C library's "%g" writes it.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +93,13 @@ TEST(VariantToNumberTest, EveryKindOfValue) {
       {Variant::String(u"  -3e2x"), -300},
       {Variant::String(u"abc"), 0},
       {Variant::String(u""), 0},
+      {Variant::String(u"nan"), 0},
+      {Variant::String(u"inf"), 0},
+      {Variant::String(u"0x1A"), 0},
+      {Variant::Double(std::numeric_limits<double>::quiet_NaN()), 0},
+      {Variant::Double(std::numeric_limits<double>::infinity()), 0},
+      {Variant::Double(-std::numeric_limits<double>::infinity()), 0},
+      {Variant::Float(std::numeric_limits<float>::infinity()), 0},
       {Variant::Error(0), -1},
       {Variant::Bool(true), -1},
       {Variant::Bool(false), 0},
@@ -110,7 +118,10 @@ TEST(VariantToNumberTest, EveryKindOfValue) {
   EXPECT_THROW(VariantToNumber(Variant::Bytes("x")), tablinkd::CException);
 }
 
-TEST(LeadingNumberTest, ReadsLikeAtof) {
+// Only a decimal number is read: digits, a point, a sign and a decimal exponent. Words the
+// C library would read as numbers (infinity, not-a-number, hexadecimal) give 0, and so does a
+// number too large for a double.
+TEST(LeadingNumberTest, ReadsTheLeadingDecimalNumber) {
   struct Case {
     const char* text;
     double number;
@@ -118,17 +129,19 @@ TEST(LeadingNumberTest, ReadsLikeAtof) {
   const Case cases[] = {
       {"", 0},        {"#", 0},           {"12", 12},         {" \t12.5abc", 12.5},
       {"+7", 7},      {"-0.25", -0.25},   {".5", 0.5},        {"5.", 5},
-      {"1e3", 1000},  {"1e", 1},          {"1.5E-2", 0.015},  {"0x1A", 26},
+      {"1e3", 1000},  {"1e", 1},          {"1.5E-2", 0.015},  {"0x1A", 0},
       {"0x", 0},      {"--1", 0},         {"1,234", 1},       {"1.23457e+06", 1234570},
-      {"1e-400", 0},
+      {"1e-400", 0},  {"1e400", 0},       {"-1e400", 0},      {"inf", 0},
+      {"-inf", 0},    {"Infinity", 0},    {"nan", 0},         {"NaN", 0},
+      {"-nan(1)", 0}, {".", 0},           {"-.e1", 0},        {"+.5e1x", 5},
+      {"0x1p3", 0},   {"12e+", 12},       {"3.0e-1", 0.3},    {"0012", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.number);
+    const double read = LeadingNumber(c.text);
+    EXPECT_TRUE(std::isfinite(read));
+    EXPECT_DOUBLE_EQ(read, c.number);
   }
-  EXPECT_TRUE(std::isinf(LeadingNumber("1e400")));
-  EXPECT_TRUE(std::isinf(LeadingNumber("-inf")));
-  EXPECT_TRUE(std::isnan(LeadingNumber("nan")));
 }
 
 // Quantities written with six significant digits, across magnitudes and signs, read back as

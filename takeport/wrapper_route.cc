@@ -173,7 +173,8 @@ void ReadQuotaRecords(CEConnection& connection, const Variant& code, QuotaRecord
   rows.SafeClose();
 }
 
-void WriteQuotaRecords(CEConnection& connection, const std::vector<Record>& records,
+// False when a failure took back rows written (shown): the run must stop.
+bool WriteQuotaRecords(CEConnection& connection, const std::vector<Record>& records,
                        RowBuffer& buffer) {
   ExchangeRow& row = buffer.row;
   const std::vector<std::string_view>& f = buffer.fields;
@@ -188,8 +189,10 @@ void WriteQuotaRecords(CEConnection& connection, const std::vector<Record>& reco
     Take(f[5], record, row.Given(ExchangeRow::kNr));
     row.Given(ExchangeRow::kTz).AssignUtf8("");
     if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(QuotaKind());
-    ExecuteReported(connection, row.insert());
+    bool taken_back = false;
+    if (!ExecuteReported(connection, row.insert(), &taken_back) && taken_back) return false;
   }
+  return true;
 }
 
 // Bill mode. False when it stopped early (shown).
@@ -216,37 +219,42 @@ bool ExportBills(CEConnection& connection, CERecordset& rows) {
     row.Given(ExchangeRow::kHs).AssignUtf8("");
     row.Given(ExchangeRow::kNr).AssignUtf8("");
     if (!row.IsGiven(ExchangeRow::kXz)) row.Given(ExchangeRow::kXz).AssignAnsi(BillKind());
-    ExecuteReported(connection, row.insert());
+    bool taken_back = false;
+    if (!ExecuteReported(connection, row.insert(), &taken_back) && taken_back) return false;
     try {
       ReadQuotaRecords(connection, row.Given(ExchangeRow::kBh), quotas);
     } catch (const CException& e) {
       ShowFailure(e);
       return false;
     }
-    WriteQuotaRecords(connection, quotas.records, quota_buffer);
+    if (!WriteQuotaRecords(connection, quotas.records, quota_buffer)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool ExecuteReported(CEConnection& connection, const Statement& statement) {
+bool ExecuteReported(CEConnection& connection, const Statement& statement,
+                     bool* writes_taken_back) {
   try {
     connection.ExecCmd(statement.text, statement.params);
     return true;
   } catch (const CException& e) {
     ShowFailure(e);
+    if (writes_taken_back != nullptr) *writes_taken_back = e.writes_taken_back();
     return false;
   }
 }
 
 bool ExportViaWrapper(std::string_view path) {
   ScopedComApartment apartment;
-  ClearReadOnlyAttribute(path);
+  const bool was_read_only = ClearReadOnlyAttribute(path);
   CEConnection connection(false);
   try {
     connection.OpenDb(path, "");
-  } catch (const CException&) {
+  } catch (const CException& e) {
+    RestoreReadOnlyAttribute(path, was_read_only);
+    ShowOpenFailure(path, e);
     return false;
   }
   bool exists;
@@ -269,7 +277,7 @@ bool ExportViaWrapper(std::string_view path) {
     return false;
   }
   if (quota_only) {
-    ExecuteReported(connection, Statement{QuotaOnlyStatement(), {}});
+    if (!ExecuteReported(connection, Statement{QuotaOnlyStatement(), {}})) return false;
   } else if (!ExportBills(connection, rows)) {
     return false;
   }

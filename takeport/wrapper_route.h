@@ -15,7 +15,10 @@ namespace qv::takeport {
 // stopped early; failures that the route reports are shown in message boxes, nothing escapes.
 bool ExportViaWrapper(std::string_view path);
 
-// Runs a statement that returns no rows; true on success. A failure is shown and gives false.
-bool ExecuteReported(tablinkd::CEConnection& connection, const Statement& statement);
+// Runs a statement that returns no rows; true on success. A failure is shown and gives false;
+// `writes_taken_back` (when given) tells whether it took back rows written before it, after
+// which the run must not write on.
+bool ExecuteReported(tablinkd::CEConnection& connection, const Statement& statement,
+                     bool* writes_taken_back = nullptr);
 
 }  // namespace qv::takeport

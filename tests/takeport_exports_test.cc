@@ -57,21 +57,25 @@ TEST_F(TakeportExportsTest, SampleDatabaseIsExportedAndItsPathHandedBack) {
   EXPECT_EQ(rows[0], "010101001001|平整场地||523.46|m2||1.土壤类别:三类土|清单");
 }
 
-TEST_F(TakeportExportsTest, JetDatabaseEndsQuietlyWithoutAJetEngine) {
+// Without a Jet engine a Jet database cannot be opened: the export names the file, gives
+// false and leaves the file as it was; the path is handed back all the same.
+TEST_F(TakeportExportsTest, JetDatabaseWithoutAJetEngineIsNamedAndLeftAsItWas) {
   const std::string header = std::string("\0\1\0\0Standard Jet DB\0", 20) + std::string(200, '\0');
   const std::string path = platform::Ansi(scratch_ / "jet.tqk");
   platform::WriteWholeFile(path, header);
   platform::ui::Script()->PushFileAnswer(path);
-  EXPECT_TRUE(host_.Export());
+  EXPECT_FALSE(host_.Export());
   EXPECT_EQ(host_.Path(), path);
-  EXPECT_TRUE(Messages().empty());
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(platform::AnsiToUtf8Lossy(path)), std::string::npos) << messages[0];
   EXPECT_EQ(platform::ReadWholeFile(path), header);
 }
 
 TEST_F(TakeportExportsTest, MissingFileNeverEscapes) {
   const std::string path = platform::Ansi(scratch_ / "typed.tqk");
   platform::ui::Script()->PushFileAnswer(path);
-  EXPECT_TRUE(host_.Export());
+  EXPECT_FALSE(host_.Export());
   EXPECT_EQ(host_.Path(), path);
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_FALSE(platform::FileExists(path));

@@ -56,6 +56,40 @@ int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f))
 int DeviceCharacteristics(sqlite3_file* f) {
   return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
 }
+// Shared memory (the write-ahead log's index) and memory mapping, where the system's file
+// has them. The index lives in memory: it is not counted.
+int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  const sqlite3_io_methods* m = Real(f)->pMethods;
+  if (m->iVersion < 2 || m->xShmMap == nullptr) return SQLITE_IOERR_SHMOPEN;
+  return m->xShmMap(Real(f), page, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  const sqlite3_io_methods* m = Real(f)->pMethods;
+  if (m->iVersion < 2 || m->xShmLock == nullptr) return SQLITE_IOERR_SHMLOCK;
+  return m->xShmLock(Real(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) {
+  const sqlite3_io_methods* m = Real(f)->pMethods;
+  if (m->iVersion >= 2 && m->xShmBarrier != nullptr) m->xShmBarrier(Real(f));
+}
+int ShmUnmap(sqlite3_file* f, int delete_flag) {
+  const sqlite3_io_methods* m = Real(f)->pMethods;
+  if (m->iVersion < 2 || m->xShmUnmap == nullptr) return SQLITE_OK;
+  return m->xShmUnmap(Real(f), delete_flag);
+}
+int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  const sqlite3_io_methods* m = Real(f)->pMethods;
+  if (m->iVersion < 3 || m->xFetch == nullptr) {
+    *out = nullptr;  // the engine reads instead
+    return SQLITE_OK;
+  }
+  return m->xFetch(Real(f), offset, amount, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  const sqlite3_io_methods* m = Real(f)->pMethods;
+  if (m->iVersion < 3 || m->xUnfetch == nullptr) return SQLITE_OK;
+  return m->xUnfetch(Real(f), offset, page);
+}
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* counted = reinterpret_cast<CountedFile*>(file);
@@ -93,6 +127,15 @@ int GetLastError(sqlite3_vfs*, int size, char* out) {
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
   return g_real->xCurrentTimeInt64(g_real, out);
 }
+int SetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call) {
+  return g_real->xSetSystemCall(g_real, name, call);
+}
+sqlite3_syscall_ptr GetSystemCall(sqlite3_vfs*, const char* name) {
+  return g_real->xGetSystemCall(g_real, name);
+}
+const char* NextSystemCall(sqlite3_vfs*, const char* name) {
+  return g_real->xNextSystemCall(g_real, name);
+}
 
 }  // namespace
 
@@ -102,9 +145,9 @@ const char* CountedVfsName() {
   std::call_once(once, [] {
     g_real = sqlite3_vfs_find(nullptr);
     if (g_real == nullptr || g_real->iVersion < 2) return;
-    // One version of the methods without shared memory or memory mapping: the databases
-    // are opened in rollback-journal mode, which uses neither.
-    g_methods.iVersion = 1;
+    // Every method of the system's layer passes through, shared memory and memory mapping
+    // included: a database in write-ahead-log mode needs the shared memory.
+    g_methods.iVersion = 3;
     g_methods.xClose = Close;
     g_methods.xRead = Read;
     g_methods.xWrite = Write;
@@ -117,7 +160,13 @@ const char* CountedVfsName() {
     g_methods.xFileControl = FileControl;
     g_methods.xSectorSize = SectorSize;
     g_methods.xDeviceCharacteristics = DeviceCharacteristics;
-    g_counted.iVersion = 2;
+    g_methods.xShmMap = ShmMap;
+    g_methods.xShmLock = ShmLock;
+    g_methods.xShmBarrier = ShmBarrier;
+    g_methods.xShmUnmap = ShmUnmap;
+    g_methods.xFetch = Fetch;
+    g_methods.xUnfetch = Unfetch;
+    g_counted.iVersion = g_real->iVersion >= 3 ? 3 : 2;
     g_counted.szOsFile = static_cast<int>(sizeof(CountedFile)) + g_real->szOsFile;
     g_counted.mxPathname = g_real->mxPathname;
     g_counted.zName = "qv-counted";
@@ -134,6 +183,11 @@ const char* CountedVfsName() {
     g_counted.xCurrentTime = CurrentTime;
     g_counted.xGetLastError = GetLastError;
     g_counted.xCurrentTimeInt64 = CurrentTimeInt64;
+    if (g_counted.iVersion >= 3) {
+      g_counted.xSetSystemCall = SetSystemCall;
+      g_counted.xGetSystemCall = GetSystemCall;
+      g_counted.xNextSystemCall = NextSystemCall;
+    }
     registered = sqlite3_vfs_register(&g_counted, 0) == SQLITE_OK;
   });
   return registered ? g_counted.zName : nullptr;

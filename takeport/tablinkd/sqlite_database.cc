@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,6 +110,32 @@ std::string DateForStorage(double days) {
   return platform::Utf16ToAnsiLossy(Variant::Date(days).CoerceToString());
 }
 
+std::atomic<int> g_writes_per_commit{SqliteDatabase::kWritesPerCommit};
+
+// What a message adds when the failure took back gathered writes.
+std::string TakenBackNote() { return platform::Ansi("\n(上次提交之后写入的内容已被撤回)"); }
+
+// True for a statement whose rows are gathered: an insert. Any other writing statement is
+// committed at once.
+bool GathersRows(sqlite3_stmt* statement) {
+  const char* sql = sqlite3_sql(statement);
+  if (sql == nullptr) return false;
+  size_t pos = 0;
+  return StartsWithWord(sql, &pos, "insert");
+}
+
+// The number of pages of the main database: 0 for an empty file.
+int64_t PageCount(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  int64_t pages = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    pages = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return pages;
+}
+
 }  // namespace
 
 std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(std::string_view ansi_path) {
@@ -131,14 +158,21 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(std::string_view ansi_path)
   }
   sqlite3_busy_timeout(db->db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db->db_, 1);
-  // SQLite reads the file lazily; make a file that is no database fail here.
+  db->writes_per_commit_ = db->next_commit_ = g_writes_per_commit.load();
+  // SQLite reads the file lazily; make a file that is no database fail here. An empty file
+  // would be taken as a new, empty database and written to: it is no database either.
   try {
     db->Run("SELECT count(*) FROM sqlite_master");
+    if (PageCount(db->db_) == 0) throw Failure("文件是空的,不是数据库");
   } catch (...) {
     db->Close();
     throw;
   }
   return db;
+}
+
+int SqliteDatabase::SetWritesPerCommitForTesting(int writes) {
+  return g_writes_per_commit.exchange(writes);
 }
 
 SqliteDatabase::~SqliteDatabase() {
@@ -150,6 +184,44 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 void SqliteDatabase::Fail() const { throw CException(MessageToAnsi(sqlite3_errmsg(db_))); }
+
+void SqliteDatabase::FailAfterStep(int code, std::string ansi_message) {
+  // After a full disk, an I/O error, a damaged file or no memory, what the open transaction
+  // holds cannot be trusted (the engine may or may not have rolled it back): end it.
+  const int primary = code & 0xFF;
+  if ((primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CORRUPT ||
+       primary == SQLITE_NOMEM) &&
+      InTransaction()) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  const bool taken_back = gathered_writes_ > 0 && !InTransaction();
+  if (!InTransaction()) {
+    gathered_writes_ = 0;
+    next_commit_ = writes_per_commit_;
+  }
+  if (!taken_back) throw CException(std::move(ansi_message));
+  writes_lost_ = true;
+  // Pages already written to the file are put back from the journal when the engine next
+  // reads: read now, so that the file is whole again and the journal gone before the caller
+  // goes on (the next program to open the file would otherwise have to do it).
+  sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  throw CException(ansi_message + TakenBackNote(), true);
+}
+
+void SqliteDatabase::CommitAtOnce() {
+  const int code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) {
+    gathered_writes_ = 0;
+    next_commit_ = writes_per_commit_;
+    return;
+  }
+  // A commit kept waiting leaves the transaction open: end it here, so that the statement
+  // is not committed later with rows the caller writes after hearing that it failed.
+  const std::string message = MessageToAnsi(sqlite3_errmsg(db_));
+  if (InTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  --gathered_writes_;  // the statement itself simply fails; what was gathered before is lost
+  FailAfterStep(code, message);
+}
 
 bool SqliteDatabase::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
@@ -296,6 +368,10 @@ std::unique_ptr<SqliteCursor> SqliteDatabase::Run(std::string_view ansi_sql,
 }
 
 int64_t SqliteDatabase::Write(sqlite3_stmt* statement) {
+  if (writes_lost_) {
+    Release(statement);
+    throw CException(platform::Ansi("先前的失败撤回了已写入的内容,不再写入"), true);
+  }
   if (!InTransaction()) {
     try {
       Run("BEGIN");
@@ -308,20 +384,32 @@ int64_t SqliteDatabase::Write(sqlite3_stmt* statement) {
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) {
-    const std::string message = MessageToAnsi(sqlite3_errmsg(db_));
+    std::string message = MessageToAnsi(sqlite3_errmsg(db_));
     Release(statement);
-    // Some failures roll the whole transaction back; nothing is gathered then.
-    if (!InTransaction()) gathered_writes_ = 0;
-    throw CException(message);
+    // Some failures roll the whole transaction back, with what was gathered before.
+    FailAfterStep(rc, std::move(message));
   }
+  const bool gathers = GathersRows(statement);
   Release(statement);
   const int64_t changed = sqlite3_changes64(db_);
-  if (++gathered_writes_ >= kWritesPerCommit && explicit_depth_ == 0) {
-    // Another program's long read may hold the commit off; the writes stay gathered and the
-    // next turn (or the close) commits them.
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
-      gathered_writes_ = 0;
-    }
+  ++gathered_writes_;
+  if (explicit_depth_ > 0) return changed;  // the caller's transaction commits it
+  if (!gathers) {
+    CommitAtOnce();
+    return changed;
+  }
+  if (gathered_writes_ < next_commit_) return changed;
+  const int code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) {
+    gathered_writes_ = 0;
+    next_commit_ = writes_per_commit_;
+  } else if ((code & 0xFF) != SQLITE_BUSY || !InTransaction()) {
+    FailAfterStep(code, MessageToAnsi(sqlite3_errmsg(db_)));
+  } else {
+    // Another program's long read held the commit off: the writes stay gathered, and the
+    // next turn (or the close) commits them; not the next statement, which would wait out
+    // the busy time-out again for every row.
+    next_commit_ = gathered_writes_ + writes_per_commit_;
   }
   return changed;
 }
@@ -351,24 +439,38 @@ void SqliteDatabase::CommitTransaction() {
 void SqliteDatabase::CommitWrites() {
   if (explicit_depth_ == 0 && InTransaction()) Run("COMMIT");
   gathered_writes_ = 0;
+  next_commit_ = writes_per_commit_;
 }
 
 void SqliteDatabase::Close() {
   if (db_ == nullptr) return;
   std::string failure;
   bool failed = false;
+  bool taken_back = false;
   if (InTransaction() &&
       sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     failed = true;
-    failure = MessageToAnsi(sqlite3_errmsg(db_));
+    taken_back = gathered_writes_ > 0;
+    failure = MessageToAnsi(sqlite3_errmsg(db_)) + (taken_back ? TakenBackNote() : "");
+    // Roll back here, and read once so that pages already written are put back from the
+    // journal before the file is let go.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }
   for (const CachedStatement& cached : statements_) sqlite3_finalize(cached.statement);
   statements_.clear();
+  // After a rollback the engine put back only what no open statement still read: with every
+  // statement gone, one read puts back the rest from the journal, so that the file is let go
+  // whole and without a journal for the next program to play back.
+  if (writes_lost_) {
+    sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
   sqlite3_close_v2(db_);  // rolls back what could not be committed
   db_ = nullptr;
   explicit_depth_ = 0;
   gathered_writes_ = 0;
-  if (failed) throw CException(failure);
+  writes_lost_ = false;
+  if (failed) throw CException(failure, taken_back);
 }
 
 std::vector<SqliteDatabase::TableEntry> SqliteDatabase::Tables() {
@@ -410,9 +512,9 @@ void SqliteCursor::Next() {
   if (rc == SQLITE_ROW) return;
   eof_ = true;
   if (rc != SQLITE_DONE) {
-    const std::string message = MessageToAnsi(sqlite3_errmsg(db_->db_));
+    std::string message = MessageToAnsi(sqlite3_errmsg(db_->db_));
     Close();
-    throw CException(message);
+    db_->FailAfterStep(rc, std::move(message));
   }
 }
 

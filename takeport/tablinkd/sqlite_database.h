@@ -2,12 +2,20 @@
 // with "?" markers whose values are always bound, results as automation values, and the
 // engine's failures as CException with the engine's own message in ANSI.
 //
-// Writes are gathered: every statement run through Execute joins one transaction that the
+// Writes are gathered: every insert run through Execute joins one transaction that the
 // database keeps open and commits every kWritesPerCommit statements, when the caller's own
 // transactions end with nothing written, and when the database is closed or destroyed. So a
 // long run of single-row statements costs what one bulk insert costs, the rows written
-// before any stop stay, and each commit is atomic. Other programs keep reading the committed
-// state meanwhile; a busy time-out lets a commit wait for their reads to finish.
+// before any stop stay, and each commit is atomic. Any other writing statement (emptying a
+// table, making one) is committed at once with what was gathered before it, so a later
+// rollback never takes it back; when that commit fails, the statement is rolled back and
+// fails. Other programs keep reading the committed state meanwhile; a busy time-out lets a
+// commit wait for their reads to finish.
+//
+// When a failure makes the engine roll back gathered writes (a full disk, an I/O error, a
+// commit that never got its lock), the CException says so (writes_taken_back) and the
+// database refuses every later write: the caller's next rows would otherwise land on the
+// state before the rollback.
 //
 // Text crosses between ANSI (CP936) and UTF-8 here and nowhere else.
 #pragma once
@@ -33,6 +41,9 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   // A commit waits for the disk several times (the journal, its folder, the database); at
   // every ten thousand rows those waits were a tenth of the time of a 60 000-row export.
   static constexpr int kWritesPerCommit = 100000;
+  // Sets the number of gathered statements per commit for the databases opened afterwards
+  // (tests: a failure after a commit without a hundred thousand rows); returns the old one.
+  static int SetWritesPerCommitForTesting(int writes);
 
   // Opens an existing database file (ANSI path); never creates one. Throws CException when
   // the file is missing or is not a database.
@@ -89,6 +100,10 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   int64_t Write(sqlite3_stmt* statement);  // runs a bound statement, gathered; released after
   void Run(const char* utf8_sql);          // a statement without values, e.g. "BEGIN"
   [[noreturn]] void Fail() const;          // the engine's last message as CException
+  // Throws a failure with `ansi_message` after the engine answered `code`, marked (and the
+  // database refusing later writes) when gathered writes were rolled back with it.
+  [[noreturn]] void FailAfterStep(int code, std::string ansi_message);
+  void CommitAtOnce();  // commits the statement just run with what is gathered before it
   bool InTransaction() const;
 
   // What a prepared statement's columns are, taken by its first cursor that asks and kept for
@@ -116,6 +131,9 @@ class SqliteDatabase : public std::enable_shared_from_this<SqliteDatabase> {
   std::vector<CachedStatement> statements_;
   int explicit_depth_ = 0;
   int gathered_writes_ = 0;
+  int writes_per_commit_ = kWritesPerCommit;
+  int next_commit_ = kWritesPerCommit;  // the gathered count at which the next commit is tried
+  bool writes_lost_ = false;  // a rollback took back gathered writes: no more writes
 };
 
 // The rows of a query. Holds its database alive; a cursor of a closed database is at its end.

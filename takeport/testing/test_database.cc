@@ -89,4 +89,75 @@ std::string ReadText(const std::string& path) {
 
 std::string SampleSql() { return ReadText(TAKEPORT_SAMPLE_SQL); }
 
+namespace {
+
+ConnectionWatch* g_watch = nullptr;
+
+int OnStatement(unsigned, void* context, void* statement, void*) {
+  if (g_watch == nullptr) return 0;
+  sqlite3_busy_timeout(static_cast<sqlite3*>(context), g_watch->busy_ms);
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+  if (sql != nullptr && sqlite3_strnicmp(sql, "insert into QVEXPRT", 19) == 0 &&
+      ++g_watch->inserts == g_watch->at) {
+    g_watch->action();
+  }
+  return 0;
+}
+
+int Watch(sqlite3* db, char**, const sqlite3_api_routines*) {
+  if (g_watch == nullptr) return SQLITE_OK;
+  if (g_watch->cache_pages != 0) {
+    sqlite3_exec(db, ("PRAGMA cache_size = " + std::to_string(g_watch->cache_pages)).c_str(),
+                 nullptr, nullptr, nullptr);
+  }
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnStatement, db);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+ConnectionWatch::ConnectionWatch(int at, std::function<void()> action, int cache_pages,
+                                 int busy_ms)
+    : at(at), action(std::move(action)), cache_pages(cache_pages), busy_ms(busy_ms) {
+  if (g_watch != nullptr) throw std::logic_error("one connection watch at a time");
+  g_watch = this;
+  sqlite3_auto_extension(reinterpret_cast<void (*)()>(Watch));
+}
+
+ConnectionWatch::~ConnectionWatch() {
+  sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Watch));
+  g_watch = nullptr;
+}
+
+HeldConnection::HeldConnection(const std::string& utf8_path, Hold hold) {
+  std::promise<void> held;
+  std::future<void> ready = held.get_future();
+  std::future<void> released = release_.get_future();
+  thread_ = std::thread([&utf8_path, hold, &held, released = std::move(released)]() mutable {
+    sqlite3* db = nullptr;
+    try {
+      db = OpenDb(utf8_path, SQLITE_OPEN_READWRITE);
+      Exec(db, hold == kRead ? "BEGIN; SELECT count(*) FROM sqlite_master;" : "BEGIN EXCLUSIVE;");
+    } catch (...) {
+      held.set_exception(std::current_exception());
+      return;  // Exec closed the connection
+    }
+    held.set_value();
+    released.wait();
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  });
+  try {
+    ready.get();
+  } catch (...) {
+    thread_.join();
+    throw;
+  }
+}
+
+HeldConnection::~HeldConnection() {
+  release_.set_value();
+  thread_.join();
+}
+
 }  // namespace qv::takeport::testing

@@ -114,6 +114,8 @@ int RunExport(const std::vector<std::string>& args) {
     std::printf("no database was handed back (%s)\n", result ? "dialog cancelled" : "refused");
     return result ? 0 : 1;
   }
+  // The database was handed back; a false result says the export did not run to its end.
+  const int exit_code = result ? 0 : 1;
   const std::string path = host.Path();
   std::printf("database: %s\n", Utf8(path).c_str());
   bool jet = false;
@@ -121,7 +123,7 @@ int RunExport(const std::vector<std::string>& args) {
     jet = takeport::IsJetDatabaseFile(path);
   } catch (const std::exception&) {
     std::printf("route: none (the file could not be read)\n");
-    return 0;
+    return exit_code;
   }
   std::printf("route: %s\n", jet ? "Jet (the header names the Jet engine)"
                                  : "database wrapper (the header does not name the Jet engine)");
@@ -130,7 +132,7 @@ int RunExport(const std::vector<std::string>& args) {
     rows = ReadExchangeTable(path);
   } catch (const tablinkd::CException& e) {
     std::printf("QVEXPRT cannot be read: %s\n", Utf8(e.GetErrorMessage()).c_str());
-    return 0;
+    return exit_code;
   }
   size_t bills = 0, quotas = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
@@ -140,7 +142,7 @@ int RunExport(const std::vector<std::string>& args) {
   std::printf("QVEXPRT: %zu rows (%zu bill rows, %zu quota rows)\n", rows.size() - 1, bills,
               quotas);
   PrintTable(rows);
-  return 0;
+  return exit_code;
 }
 
 // Builds the database beside its name and puts it in place only when complete.
@@ -178,7 +180,7 @@ Command ExportCommand() {
   return {"export", "[DATABASE]",
           "choose a takeoff statistics database (DATABASE answers the dialog; without it the "
           "dialog asks) and export it with FDdataInterface; prints the route taken and "
-          "QVEXPRT with its row counts",
+          "QVEXPRT with its row counts; exit code 1 when the export did not run to its end",
           RunExport};
 }
 
