@@ -3,7 +3,10 @@
 # the web engine's helper processes): lumenote -A against a loopback message server on an X
 # server of its own, measured once its message has been recorded as shown. Prints each
 # process's peak resident size and proportional size, and the peak of the proportional sizes
-# added up, sampled while the program starts, loads its pages and shows the pop-up.
+# added up, sampled while the program starts, loads its pages and shows the pop-up. Then, with
+# the pop-up still open and nothing happening, how often each process wakes and how much
+# processor time it takes (goal for lumenote itself: under 1 wake-up a second and under 0.05%
+# of a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -30,7 +33,7 @@ export LUMENOTE_SERVER="http://127.0.0.1:$port/"
 python3 -c 'import fcntl, struct, sys, time
 f = open(sys.argv[1], "a")
 fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack("hhqqii", fcntl.F_WRLCK, 0, 0, 0, 0, 0))
-time.sleep(120)' "$work/run/QVZELTRA_2014.lock" &
+time.sleep(900)' "$work/run/QVZELTRA_2014.lock" &
 pids+=($!)
 sleep 0.3
 "$work/prog/lumenote" -A 2>/dev/null &
@@ -78,3 +81,26 @@ done
 printf '%-16s %7d MB %7d MB\n' "all processes" $((total / 1024)) $((pss_total / 1024))
 printf 'peak of the processes together (Pss added up, sampled every 0.2 s): %d MB\n' \
   $((pss_peak / 1024))
+
+# Idle: the pop-up stays open and nothing happens for IDLE_SECONDS (60 unless set). Every
+# time one of a process's threads is put back on a processor after waiting counts as a
+# wake-up (the scheduler's count of time slices, /proc/PID/task/*/schedstat), and its
+# processor time is read in nanoseconds from the same place.
+idle_seconds=${IDLE_SECONDS:-60}
+# "nanoseconds-on-cpu slices" of a process, all of its threads together.
+sched() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1; n += $3} END {print ns + 0, n + 0}'
+}
+helpers=$(pgrep -P "$program" | tr '\n' ' ' || true)
+read -r ns0 n0 < <(sched "$program")
+declare -A hns0 hn0
+for p in $helpers; do read -r "hns0[$p]" "hn0[$p]" < <(sched "$p"); done
+sleep "$idle_seconds"
+read -r ns1 n1 < <(sched "$program")
+awk -v ns=$((ns1 - ns0)) -v n=$((n1 - n0)) -v s="$idle_seconds" 'BEGIN {
+  printf "lumenote idle %d s with its pop-up open: %.2f wake-ups/s, %.4f%% of a core\n", s, n / s, ns / (s * 1e7) }'
+for p in $helpers; do
+  read -r ns n < <(sched "$p")
+  awk -v ns=$((ns - hns0[$p])) -v n=$((n - hn0[$p])) -v s="$idle_seconds" -v c="$(cat "/proc/$p/comm")" 'BEGIN {
+    printf "  %-16s %.2f wake-ups/s, %.4f%% of a core\n", c, n / s, ns / (s * 1e7) }'
+done

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "notifier/ini_file.h"
+#include "notifier/msg_list.h"
 #include "notifier/polling.h"
 #include "notifier/test_environment.h"
 #include "platform/event_loop.h"
@@ -95,22 +96,37 @@ TEST_F(AppLoopTest, AnEndlessDownloadEndsAtItsLimitWhileAHandOverIsServed) {
     settings.max_body_bytes = c.max_body_bytes;
     TestEnvironment env(settings);
     platform::RemoveFile(paths().cfg_ini);
+    // Three messages fetched and shown before: a transfer that never comes whole must leave
+    // both lists as they are.
+    const std::string fetched =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs>"
+        "<Msg-1 MsgId=\"1\" MsgAddress=\"http://h/p/a1.htm\"/>"
+        "<Msg-2 MsgId=\"2\" MsgAddress=\"http://h/p/a2.htm\"/>"
+        "<Msg-3 MsgId=\"3\" MsgAddress=\"http://h/p/a3.htm\"/></Msgs>\n";
+    Write(paths().new_msg_xml, fetched);
+    platform::RemoveFile(paths().msg_list_xml);
+    for (const MsgRecord& m : ParseFetchedMessages(fetched)) {
+      RecordShown({paths().new_msg_xml, paths().msg_list_xml}, m);
+    }
+    const std::string kept = Read(paths().msg_list_xml);
     EndlessServer server(c.trickle);
     state_.auto_mode = true;
     Tf_qvmsgmainform form(env, state_, {server.base()});
     auto window = platform::OpenMessageWindow(kMainFormClass, MainCaption());
     platform::EventLoop loop;
-    ConnectMainLoop(loop, env, form, window.get());
+    const auto connection = ConnectMainLoop(loop, env, form, window.get());
     form.FormShow();
 
     bool rebuilt = false;
     bool served_while_sending = false;
     bool transfer_ended = false;
+    std::string page;  // the list page that the hand-over built during the transfer
     std::thread helper([&] {
       if (WaitFor([&] { return server.sending.load(); }, 10s)) {
         platform::RemoveFile(paths().msg_html);
         platform::PostWindowMessage(kMainFormClass, MainCaption(), {kHandOverMessage, 0, 0});
         rebuilt = WaitFor([&] { return platform::FileExists(paths().msg_html); }, 10s);
+        page = rebuilt ? Read(paths().msg_html) : "";
         served_while_sending = server.sending;
         transfer_ended = WaitFor([&] { return !server.sending.load(); }, 30s);
       }
@@ -127,8 +143,33 @@ TEST_F(AppLoopTest, AnEndlessDownloadEndsAtItsLimitWhileAHandOverIsServed) {
     const IniFile cfg(paths().cfg_ini);
     EXPECT_EQ(cfg.ReadString(kMsgSection, kStateKey, ""), "0");
     EXPECT_EQ(cfg.ReadString(kMsgSection, kBuildTimeKey, "absent"), "");
-    EXPECT_EQ(Read(paths().new_msg_xml).find("xx"), std::string::npos) << "nothing half-kept";
+    EXPECT_EQ(Read(paths().new_msg_xml), fetched) << "nothing half-kept";
+    EXPECT_EQ(Read(paths().msg_list_xml), kept) << "no message shown before is forgotten";
+    for (const char* row : {"a1.htm", "a2.htm", "a3.htm"}) {
+      EXPECT_NE(page.find(row), std::string::npos) << "the page of the hand-over lacks " << row;
+    }
   }
+}
+
+// With no fixed beat, the loop wakes for Timer1 when it is due: the first tick at once, then
+// one per interval, the interval that the cycle itself set.
+TEST_F(AppLoopTest, TheLoopWakesForEachOfTimer1sTicks) {
+  TestEnvironment env;
+  env.network_up = false;  // each cycle asks three times and ends there
+  state_.auto_mode = true;
+  Tf_qvmsgmainform form(env, state_, {"http://127.0.0.1:1/", 150ms});
+  platform::EventLoop loop;
+  const auto connection = ConnectMainLoop(loop, env, form, nullptr);
+  form.FormShow();
+  std::thread stop([&] {
+    std::this_thread::sleep_for(1000ms);
+    loop.Quit();
+  });
+  loop.Run();
+  stop.join();
+  const int cycles = env.network_queries / 3;
+  EXPECT_GE(cycles, 3);  // at 0, 150, 300, ... ms: 7 in one second
+  EXPECT_LE(cycles, 8);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ std::string FindUpdateFolder(std::string_view app_dir) {
 
 std::string MainCaption() { return platform::Ansi("Qavel消息"); }
 std::string ApplicationTitle() { return platform::Ansi("Qavel在线消息服务程序"); }
+std::string ErrorBoxText() { return platform::Ansi("消息服务出错，请稍后再试。"); }
 
 bool ParseAutoMode(const std::vector<std::string>& arguments) {
   return std::any_of(arguments.begin(), arguments.end(),

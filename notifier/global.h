@@ -28,6 +28,7 @@ inline constexpr int32_t kHandOverMessage = 5024;   // a start in user mode asks
 // Fixed texts (ANSI).
 std::string MainCaption();       // caption of the main window
 std::string ApplicationTitle();  // title of the program's taskbar entry and error boxes
+std::string ErrorBoxText();      // what the error box says, whatever failed
 
 // Absolute paths of the working files, built once at start-up.
 struct NotifierPaths {

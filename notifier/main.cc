@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   qv::platform::EventLoop loop;
-  qv::notifier::ConnectMainLoop(loop, env, *form, messages.get());
+  const auto connection = qv::notifier::ConnectMainLoop(loop, env, *form, messages.get());
   loop.Run();
   return 0;
 }

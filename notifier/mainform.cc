@@ -91,7 +91,16 @@ void Tf_qvmsgmainform::Timer1Timer() {
       env_.ExitProcess();
       return;
     }
-    if (!RefreshFetchedList(env_, state_.paths, options_.server_base)) return;
+    bool refreshed = false;
+    {
+      struct DownloadMark {
+        MsgInfoPopups& popups;
+        ~DownloadMark() { popups.set_download_running(false); }
+      } mark{popups_};
+      popups_.set_download_running(true);
+      refreshed = RefreshFetchedList(env_, state_.paths, options_.server_base);
+    }
+    if (!refreshed) return;
     ShowStep();
   } catch (const std::exception&) {
     // Nothing of the cycle is shown to the user; the next tick tries again.

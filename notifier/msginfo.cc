@@ -1,5 +1,6 @@
 #include "notifier/msginfo.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "notifier/ini_file.h"
@@ -52,12 +53,12 @@ std::string SafePageAddress(const std::string& address) {
 }
 
 void ShowErrorBox(platform::ui::Service& ui, const std::exception& error) {
+  // The user reads one fixed sentence; what went wrong, in the words of the layer that failed,
+  // is for whoever looks at the program's error output.
+  std::fprintf(stderr, "lumenote: %s\n", error.what());
+  std::fflush(stderr);
   platform::ui::MessageBoxRequest box;
-  try {
-    box.text = platform::Utf8ToAnsi(error.what());
-  } catch (const platform::CodePageError&) {
-    box.text = error.what();
-  }
+  box.text = ErrorBoxText();
   box.caption = ApplicationTitle();
   box.icon = platform::ui::Icon::kError;
   ui.ShowMessage(box);
@@ -157,7 +158,9 @@ void MsgInfoPopups::ShowNextUnseen() {
   try {
     next = FindFirstUnseen(ListPaths(paths_));
   } catch (const std::exception&) {
-    IniFile(paths_.cfg_ini).WriteBool(kMsgSection, kRemnantKey, false);
+    // While a download runs, what it brings may hold unseen messages: the mark stays, so the
+    // cycle's end still shows them.
+    if (!download_running_) IniFile(paths_.cfg_ini).WriteBool(kMsgSection, kRemnantKey, false);
     throw;
   }
   if (next) {
@@ -171,6 +174,7 @@ void MsgInfoPopups::Destroy() {
   if (!f_msginfo_) return;
   f_msginfo_->FormDestroy();
   destroyed_.push_back(std::move(f_msginfo_));
+  if (on_destroyed_) on_destroyed_();
 }
 
 void MsgInfoPopups::Reap() { destroyed_.clear(); }

@@ -61,7 +61,8 @@ class Tf_msginfo {
 // open local files or run script in the browser, becomes a blank page.
 std::string SafePageAddress(const std::string& address);
 
-// Shows an error in the program's error box (the default report of failures in handlers).
+// Shows a failure in the program's error box (the default report of failures in handlers):
+// the user sees the fixed text ErrorBoxText(); the failure's own text goes to standard error.
 void ShowErrorBox(platform::ui::Service& ui, const std::exception& error);
 
 // f_msginfo: at most one pop-up at a time.
@@ -80,11 +81,17 @@ class MsgInfoPopups {
   // Opens the first unseen message, or marks that none is left ("RemnantMsg" := "0"). Throws
   // when the lists cannot be loaded (after marking none left).
   void ShowNextUnseen();
+  // Set while a polling cycle's download runs: a list that cannot be read meanwhile does not
+  // clear "RemnantMsg".
+  void set_download_running(bool running) { download_running_ = running; }
   // Destroys the open pop-up, if any, at once.
   void Destroy();
   // Frees the pop-ups destroyed since the last call. Called between events, never from a
   // pop-up's own handler.
   void Reap();
+  // Called whenever a pop-up has been destroyed, so that the loop reaps it at its next turn;
+  // an empty function stops the calls.
+  void SetOnDestroyed(std::function<void()> on_destroyed) { on_destroyed_ = std::move(on_destroyed); }
 
  private:
   void Open(const MsgRecord& message, const std::string& url);
@@ -95,6 +102,8 @@ class MsgInfoPopups {
   std::function<bool()> next_on_close_;
   std::unique_ptr<Tf_msginfo> f_msginfo_;
   std::vector<std::unique_ptr<Tf_msginfo>> destroyed_;
+  std::function<void()> on_destroyed_;
+  bool download_running_ = false;
 };
 
 }  // namespace qv::notifier

@@ -8,11 +8,14 @@
 namespace qv::notifier {
 namespace {
 
-// Downloads the server's message file into NewMsg.xml. Only a body that came whole is
-// written, and only then is the download marked as done: a transfer that broke off, passed
-// its time or size limit or was refused leaves the empty file and "state" 0, so the next
-// cycle downloads again.
-void Download(Environment& env, const NotifierPaths& paths, const std::string& server_base,
+// Downloads the server's message file and, only when its body came whole, puts it in place of
+// NewMsg.xml in one step (through a temporary file beside it, renamed over it) and marks the
+// download as done. Until then NewMsg.xml keeps the last whole list, so whatever reads it
+// while the transfer runs (the list page on a hand-over, the pop-up's next unseen message)
+// sees that list, never a part or an empty file. A transfer that broke off, passed its time
+// or size limit or was refused changes nothing but leaves "state" 0, so the next cycle
+// downloads again. Returns whether the list was replaced.
+bool Download(Environment& env, const NotifierPaths& paths, const std::string& server_base,
               const std::string& server_time) {
   const std::string address = DownloadAddress(server_base);
   std::string body;
@@ -23,10 +26,15 @@ void Download(Environment& env, const NotifierPaths& paths, const std::string& s
     client->Head(address);
     client->Get(address, &body);
   } catch (const platform::HttpError&) {
-    return;
+    return false;
   }
+  if (!transfer_ended) return false;
   platform::WriteWholeFile(paths.new_msg_xml, body);
-  if (transfer_ended) HttpWorkEnd(paths, server_time);
+  HttpWorkEnd(paths, server_time);
+  // Messages that arrived are to be shown, also when a pop-up closed during the transfer and
+  // found none left in the old list.
+  IniFile(paths.cfg_ini).WriteBool(kMsgSection, kRemnantKey, true);
+  return true;
 }
 
 }  // namespace
@@ -82,13 +90,15 @@ bool RefreshFetchedList(Environment& env, const NotifierPaths& paths,
   }
   if (!download) return true;
 
-  platform::RemoveFile(paths.new_msg_xml);
   // The server time is kept only once the file it belongs to has come whole.
   cfg.WriteStrings(kMsgSection, {{kBuildTimeKey, ""}, {kStateKey, "0"}, {kRemnantKey, "1"}});
   try {
-    platform::WriteWholeFile(paths.new_msg_xml, "");
-    Download(env, paths, server_base, server_time);
-    PruneMsgList(MsgListPaths{paths.new_msg_xml, paths.msg_list_xml});
+    if (!platform::FileExists(paths.new_msg_xml)) CreateEmptyMsgList(paths.new_msg_xml);
+    // The kept list is pruned only against a list that came whole: pruning against the old
+    // or an empty one would forget messages already shown.
+    if (Download(env, paths, server_base, server_time)) {
+      PruneMsgList(MsgListPaths{paths.new_msg_xml, paths.msg_list_xml});
+    }
   } catch (const std::exception&) {
     return false;
   }

@@ -34,8 +34,10 @@ void HttpWorkEnd(const NotifierPaths& paths, const std::string& server_time);
 std::string FetchServerTime(Environment& env, const std::string& server_base);
 
 // Decides from the polling state whether the fetched list must be downloaded again and does
-// so, then prunes the kept list. Returns false when the cycle ends here: NewMsg.xml could not
-// be created or pruning failed. Failed requests are absorbed.
+// so. A download replaces NewMsg.xml only once it came whole (until then the last whole list
+// stays for every reader), and only then is the kept list pruned against it. Returns false
+// when the cycle ends here: NewMsg.xml could not be created or written, or pruning failed.
+// Failed requests are absorbed.
 bool RefreshFetchedList(Environment& env, const NotifierPaths& paths,
                         const std::string& server_base);
 

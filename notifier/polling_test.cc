@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,8 @@
 
 #include "notifier/ini_file.h"
 #include "notifier/mainform.h"
+#include "notifier/msg_list.h"
+#include "notifier/msginfo.h"
 #include "notifier/stamp.h"
 #include "notifier/test_environment.h"
 #include "tests/support/local_http_server.h"
@@ -235,7 +238,7 @@ TEST_F(PollingTest, ABodyCutMidwayMarksNothingAndTheNextCycleDownloadsAgain) {
   server_.cut = true;
   Refresh();
   EXPECT_EQ(server_.gets, 1);
-  EXPECT_EQ(Read(paths().new_msg_xml), "") << "half a list is not kept";
+  EXPECT_EQ(Read(paths().new_msg_xml), kList) << "half a list is not kept; the last whole one is";
   EXPECT_EQ(Cfg(kStateKey), "0");
   EXPECT_EQ(Cfg(kBuildTimeKey), "") << "the server time belongs to a file that did not come";
 
@@ -264,12 +267,12 @@ TEST_F(PollingTest, TheChangeCheckAndTheDownloadUseTheirOwnAddresses) {
   EXPECT_EQ(Cfg(kBuildTimeKey), "2024-01-02 03:04:05");
 }
 
-TEST_F(PollingTest, ARefusedHeadLeavesAnEmptyFileAndStateZero) {
+TEST_F(PollingTest, ARefusedHeadLeavesAnEmptyListAndStateZero) {
   server_.refuse_head = true;
   EXPECT_TRUE(Refresh());
   EXPECT_EQ(server_.gets, 0);
-  EXPECT_TRUE(platform::FileExists(paths().new_msg_xml));
-  EXPECT_EQ(Read(paths().new_msg_xml), "");
+  // The first cycle finds no list: an empty one stands in until a download comes whole.
+  EXPECT_TRUE(ParseFetchedMessages(Read(paths().new_msg_xml)).empty());
   EXPECT_EQ(Cfg(kStateKey), "0");
   EXPECT_EQ(FetchServerTime(env_, server_.base()), "");  // a failed change check
 }
@@ -277,7 +280,7 @@ TEST_F(PollingTest, ARefusedHeadLeavesAnEmptyFileAndStateZero) {
 TEST_F(PollingTest, AStalledServerEndsByTheTimeOut) {
   server_.stall = true;
   EXPECT_TRUE(Refresh());
-  EXPECT_EQ(Read(paths().new_msg_xml), "");
+  EXPECT_TRUE(ParseFetchedMessages(Read(paths().new_msg_xml)).empty());
   EXPECT_EQ(Cfg(kStateKey), "0");
 }
 
@@ -329,6 +332,144 @@ TEST_F(PollingTest, BackgroundCyclePopsUpTheFirstUnseenMessage) {
   const int32_t first = form.popups().open()->window_id();
   form.Timer1Timer();  // a pop-up is open: no other one
   EXPECT_EQ(form.popups().open()->window_id(), first);
+}
+
+// Runs `during` as a download's GET begins: what the rest of the program finds while a
+// transfer runs.
+class DuringDownloadEnvironment : public TestEnvironment {
+ public:
+  std::unique_ptr<platform::HttpClient> NewHttpClient() override {
+    return std::make_unique<Client>(TestEnvironment::NewHttpClient(), this);
+  }
+  std::function<void()> during;
+
+ private:
+  class Client : public platform::HttpClient {
+   public:
+    Client(std::unique_ptr<platform::HttpClient> inner, DuringDownloadEnvironment* env)
+        : inner_(std::move(inner)), env_(env) {}
+    void SetWorkEndHandler(std::function<void()> handler) override {
+      inner_->SetWorkEndHandler(std::move(handler));
+    }
+    platform::HttpResponse Head(std::string_view url) override { return inner_->Head(url); }
+    platform::HttpResponse Get(std::string_view url, std::string* body) override {
+      if (env_->during) env_->during();
+      return inner_->Get(url, body);
+    }
+
+   private:
+    std::unique_ptr<platform::HttpClient> inner_;
+    DuringDownloadEnvironment* env_;
+  };
+};
+
+// A fetched list of the messages `ids`, each at http://h/p/aID.htm.
+std::string FetchedList(std::initializer_list<int> ids) {
+  std::string list = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs>";
+  for (const int id : ids) {
+    const std::string n = std::to_string(id);
+    list += "<Msg-" + n + " MsgId=\"" + n + "\" MsgTitle=\"t" + n + "\" MsgAddress=\"http://h/p/a" + n +
+            ".htm\" MsgContent=\"c" + n + "\"/>";
+  }
+  return list + "</Msgs>\n";
+}
+
+// A second start hands over while a download is under way that then breaks off: the page
+// shows the messages of the last whole list, and the kept list, pruned against nothing, keeps
+// every message already shown.
+TEST_F(PollingTest, AHandOverDuringABrokenDownloadLosesNoMessage) {
+  DuringDownloadEnvironment env;
+  const MsgListPaths lists{paths().new_msg_xml, paths().msg_list_xml};
+  const std::string fetched = FetchedList({1, 2, 3});
+  Write(paths().new_msg_xml, fetched);
+  for (const MsgRecord& m : ParseFetchedMessages(fetched)) RecordShown(lists, m);
+  const std::string kept = Read(paths().msg_list_xml);
+  SetCfg(kStateKey, "0");
+  server_.body = FetchedList({1, 2, 3, 4});
+  server_.cut = true;
+
+  state_.auto_mode = true;
+  Tf_qvmsgmainform form(env, state_, {server_.base()});
+  std::string page_during;
+  env.during = [&] {
+    form.Dispatch(platform::WindowMessage{kHandOverMessage, 0, 0});
+    page_during = Read(paths().msg_html);
+  };
+  form.Timer1Timer();
+  EXPECT_EQ(server_.gets, 1);
+  for (const char* row : {"a1.htm", "a2.htm", "a3.htm"}) {
+    EXPECT_NE(page_during.find(row), std::string::npos) << row;
+  }
+  EXPECT_EQ(Read(paths().new_msg_xml), fetched);
+  EXPECT_EQ(Read(paths().msg_list_xml), kept);
+  EXPECT_EQ(Cfg(kStateKey), "0");
+}
+
+// In background mode the user closes the pop-up while a download runs. The close looks for the
+// next message in the last whole list; whatever it finds there, the messages that the
+// download brings pop up at the cycle's end. A list that cannot be read during the transfer
+// is reported but leaves "RemnantMsg" set.
+TEST_F(PollingTest, ClosingThePopUpDuringADownloadLosesNoMessage) {
+  struct Case {
+    const char* name;
+    bool list_unreadable_during;
+    bool cut;
+    const char* remnant_during;  // "RemnantMsg" right after the close
+    const char* shown_after;     // id of the pop-up open after the cycle, "" for none
+  } cases[] = {
+      // The old list has nothing unseen left; the download's new messages show all the same.
+      {"whole download", false, false, "0", "3"},
+      {"unreadable list, broken download", true, true, "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ui::Script()->Reset();
+    platform::RemoveFile(paths().msg_list_xml);
+    DuringDownloadEnvironment env;
+    const MsgListPaths lists{paths().new_msg_xml, paths().msg_list_xml};
+    Write(paths().new_msg_xml, FetchedList({1, 2}));
+    RecordShown(lists, ParseFetchedMessages(FetchedList({1}))[0]);
+    Write(paths().cfg_ini, "[Msg]\r\nstate=0\r\nRemnantMsg=1\r\n");
+    server_.body = FetchedList({1, 2, 3, 4, 5});
+    server_.cut = c.cut;
+
+    state_.auto_mode = true;
+    Tf_qvmsgmainform form(env, state_, {server_.base()});
+    form.popups().ShowNextUnseen();
+    ASSERT_NE(form.popups().open(), nullptr);
+    const int32_t second = form.popups().open()->window_id();
+    platform::ui::Script()->Send(second, {"WebBrowser", "DocumentComplete", "4"});
+    std::string remnant_during;
+    env.during = [&] {
+      if (c.list_unreadable_during) Write(paths().new_msg_xml, "<broken");
+      platform::ui::Script()->Send(second, {"", "Close", ""});
+      remnant_during = Cfg(kRemnantKey);
+    };
+    form.Timer1Timer();
+    EXPECT_EQ(remnant_during, c.remnant_during);
+    const auto records = platform::ui::Script()->Records();
+    const bool boxed = std::any_of(records.begin(), records.end(), [](const std::string& r) {
+      return r.rfind("message|", 0) == 0;
+    });
+    EXPECT_EQ(boxed, c.list_unreadable_during);
+    if (*c.shown_after != '\0') {
+      ASSERT_NE(form.popups().open(), nullptr);
+      EXPECT_EQ(form.popups().open()->FMsgId, c.shown_after);
+    }
+  }
+}
+
+// What the user reads in the error box is the program's fixed sentence, never the words of
+// the layer that failed; those go to standard error.
+TEST_F(PollingTest, TheErrorBoxShowsTheFixedTextAndTheDetailGoesToStandardError) {
+  ::testing::internal::CaptureStderr();
+  ShowErrorBox(platform::ui::Ui(), MsgListError("NewMsg.xml: Document is empty (line 1)"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Document is empty"), std::string::npos);
+  const auto records = platform::ui::Script()->Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].rfind("message|" + ApplicationTitle() + "|" + ErrorBoxText() + "|", 0), 0u)
+      << records[0];
 }
 
 TEST(CheckOnlineTest, AnUnreachableServerReadsAsOffline) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace qv::notifier {
 
@@ -16,11 +17,16 @@ class Timer {
   void SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (enabled_) due_ = Clock::now() + interval_;
+    Changed();
   }
   void SetInterval(std::chrono::milliseconds interval) {
     interval_ = interval;
     if (enabled_) due_ = Clock::now() + interval_;
+    Changed();
   }
+  // Called after each change of the timer's state, so that the loop that waits for its tick
+  // can wait anew; an empty function stops the calls.
+  void SetOnChange(std::function<void()> on_change) { on_change_ = std::move(on_change); }
   // Time left until the next tick (zero when due); `fallback` when disabled.
   std::chrono::milliseconds TimeLeft(std::chrono::milliseconds fallback) const {
     if (!enabled_) return fallback;
@@ -35,6 +41,11 @@ class Timer {
   }
 
  private:
+  void Changed() {
+    if (on_change_) on_change_();
+  }
+
+  std::function<void()> on_change_;
   bool enabled_ = false;
   std::chrono::milliseconds interval_{1000};
   Clock::time_point due_{};

@@ -128,5 +128,28 @@ TEST_F(NotifierWindowsTest, InBackgroundModeClosingThePopUpOpensTheNextUnseenMes
   EXPECT_FALSE(State(main).mapped);
 }
 
+// A message whose page does not load (nothing listens at its address) is not recorded: the
+// pop-up turns opaque on the failed completion and shows a fixed text of ours, not the
+// engine's own page, and the message stays unseen.
+TEST_F(NotifierWindowsTest, AMessageWhosePageFailsToLoadIsNotRecorded) {
+  const std::string closed =
+      "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/p/gone.htm";
+  platform::WriteWholeFile(state_.paths.new_msg_xml,
+                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-7 MsgId=\"7\" "
+                           "MsgTitle=\"gone\" MsgAddress=\"" + closed + "\"/></Msgs>\n");
+  auto form = Form(true);
+  form->popups().ShowNextUnseen();
+  ASSERT_NE(form->popups().open(), nullptr);
+  const int32_t popup = form->popups().open()->window_id();
+  // Opaque once the failed completion has been handled (at the end of the fade-in).
+  ASSERT_TRUE(PumpUntil([&] { return State(popup).opacity == 1.0; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    return gtk::EvaluateInWebView(popup, "document.body.textContent").find("无法打开消息页面") !=
+           std::string::npos;
+  }));
+  PumpFor(200ms);
+  EXPECT_FALSE(Recorded(7));
+}
+
 }  // namespace
 }  // namespace qv::notifier

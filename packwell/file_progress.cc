@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <thread>
 
 #include "packwell/ansi_text.h"
 #include "packwell/file_ext_dlg.h"
@@ -84,16 +83,24 @@ void Tmain::FormShow() {
 
 void Tmain::ShowModal() {
   Show();
-  const auto shown_at = std::chrono::steady_clock::now();
+  const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(timer_interval_ms_);
+  // Without a timer to wait for, only the window's own events (its close box) can end the
+  // showing: the wait for them is long, and an event ends it at once.
+  constexpr std::chrono::milliseconds kEventWait{60000};
   while (!closed_) {
     ui_.ProcessMessages();
     if (closed_) break;
-    if (timer_enabled_ && std::chrono::steady_clock::now() - shown_at >=
-                              std::chrono::milliseconds(timer_interval_ms_)) {
+    if (!timer_enabled_) {
+      ui_.WaitMessages(kEventWait);
+      continue;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        due - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
       Timer1Timer();
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ui_.WaitMessages(left);
   }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,6 +34,11 @@ class EventLoop {
   void WatchTermination(std::function<void()> handler);
   // Calls `handler` every `period` while the loop runs.
   void Every(std::chrono::milliseconds period, std::function<void()> handler);
+  // Calls `handler` once, `delay` from now (at the loop's next turn for zero), unless
+  // cancelled first. Returns a number that names the call for Cancel; never 0.
+  uint32_t After(std::chrono::milliseconds delay, std::function<void()> handler);
+  // Cancels a call of After that has not run yet. 0 and calls that ran already are ignored.
+  void Cancel(uint32_t call);
   // Receives what a handler threw.
   void OnFailure(std::function<void(const std::exception&)> handler);
 

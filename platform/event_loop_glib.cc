@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <list>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -20,9 +21,11 @@ struct EventLoop::Impl {
   std::list<std::function<void()>> handlers;
   std::function<void(const std::exception&)> on_failure;
   std::function<void()>* termination = nullptr;
+  std::set<guint> once;  // calls of After that have not run yet
 
   ~Impl() {
     for (const guint id : sources) g_source_remove(id);
+    for (const guint id : once) g_source_remove(id);
     g_main_loop_unref(loop);
   }
 
@@ -59,6 +62,21 @@ gboolean DispatchFd(gint, GIOCondition, gpointer data) { return Dispatch(data); 
 
 void FreeCallback(gpointer data) { delete static_cast<Callback*>(data); }
 
+struct OnceCallback {
+  EventLoop::Impl* impl;
+  std::function<void()> handler;
+  guint id = 0;
+};
+
+gboolean DispatchOnce(gpointer data) {
+  auto* callback = static_cast<OnceCallback*>(data);
+  callback->impl->once.erase(callback->id);
+  callback->impl->Call(callback->handler);
+  return G_SOURCE_REMOVE;
+}
+
+void FreeOnceCallback(gpointer data) { delete static_cast<OnceCallback*>(data); }
+
 }  // namespace
 
 EventLoop::EventLoop() : impl_(std::make_unique<Impl>()) {}
@@ -88,6 +106,20 @@ void EventLoop::Every(std::chrono::milliseconds period, std::function<void()> ha
   const auto interval = static_cast<guint>(period.count() < 1 ? 1 : period.count());
   impl_->sources.push_back(
       g_timeout_add_full(G_PRIORITY_DEFAULT, interval, Dispatch, callback, FreeCallback));
+}
+
+uint32_t EventLoop::After(std::chrono::milliseconds delay, std::function<void()> handler) {
+  auto* callback = new OnceCallback{impl_.get(), std::move(handler)};
+  const auto interval = static_cast<guint>(delay.count() < 0 ? 0 : delay.count());
+  callback->id = g_timeout_add_full(G_PRIORITY_DEFAULT, interval, DispatchOnce, callback,
+                                    FreeOnceCallback);
+  impl_->once.insert(callback->id);
+  return callback->id;
+}
+
+void EventLoop::Cancel(uint32_t call) {
+  if (call == 0 || impl_->once.erase(call) == 0) return;
+  g_source_remove(call);
 }
 
 void EventLoop::OnFailure(std::function<void(const std::exception&)> handler) {

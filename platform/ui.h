@@ -10,6 +10,7 @@
 // Texts handed to the service are ANSI (CP936); backends convert them for the screen.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -157,6 +158,9 @@ class Service {
   virtual std::unique_ptr<Window> NewWindow(std::string_view form_class) = 0;
   // Handles the events that are waiting and returns.
   virtual void ProcessMessages() = 0;
+  // Waits until an event comes or `timeout` has passed, whichever is first, then handles the
+  // events that are waiting. A backend without events of its own just waits.
+  virtual void WaitMessages(std::chrono::milliseconds timeout) = 0;
   // The screen, its work area and the frame of a dialog window. Backends without a screen
   // answer with a common desktop that has its taskbar at the bottom.
   virtual Desktop GetDesktop() { return Desktop{}; }

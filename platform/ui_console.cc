@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/code_page.h"
 #include "platform/ui.h"
@@ -153,6 +154,10 @@ class ConsoleUi : public Service {
   }
 
   void ProcessMessages() override {}
+
+  void WaitMessages(std::chrono::milliseconds timeout) override {
+    std::this_thread::sleep_for(timeout);
+  }
 
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {
     return AskFileOnTerminal(request);

@@ -2,6 +2,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "platform/ui.h"
@@ -33,6 +36,22 @@ class GtkUi : public Service {
 
   void ProcessMessages() override {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  }
+
+  void WaitMessages(std::chrono::milliseconds timeout) override {
+    // One blocking turn of the loop ends at the first source that is ready: an event, a
+    // timer of the windows, or the time-out's own source.
+    bool timed_out = false;
+    const guint timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<int64_t>(timeout.count(), 0)),
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &timed_out, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (!timed_out) g_source_remove(timer);
+    ProcessMessages();
   }
 
   Desktop GetDesktop() override {

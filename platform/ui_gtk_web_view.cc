@@ -3,6 +3,7 @@
 // navigation policy that keeps every view on web pages and the local page it was sent to.
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/code_page.h"
@@ -59,9 +60,17 @@ constexpr const char* kPageScript = R"JS(
 struct ViewData {
   RaiseEvent raise;
   std::string allowed_local_uri;  // the local page the view was sent to
-  bool load_failed = false;
+  bool load_failed = false;       // the page being loaded did not load from its address
+  bool failure_reported = false;  // its failed completion has been reported once
+  bool error_page_next = false;   // the next load to start is our page about the failure
   bool closing = false;  // sent to a blank page: its completion is not reported
 };
+
+// What a view shows in place of a page that did not load: the engine's own page would speak
+// English to the user and, being a page that loaded, must never stand for the message's page.
+constexpr const char* kLoadFailedPage =
+    "<html><head><meta charset=\"utf-8\"></head><body bgcolor=\"#ffffff\">"
+    "<p style=\"font-size:12px\">无法打开消息页面，请稍后再试。</p></body></html>";
 
 ViewData* DataOf(gpointer view) {
   return static_cast<ViewData*>(g_object_get_data(G_OBJECT(view), "qv-view"));
@@ -121,18 +130,43 @@ GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
   return nullptr;  // refused: no browser window of its own
 }
 
-gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
-  if (ViewData* data = DataOf(view)) data->load_failed = true;
-  return FALSE;
+gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  ViewData* data = DataOf(view);
+  if (data == nullptr) return FALSE;
+  data->load_failed = true;
+  // A load cancelled because another one began (or the view was closed) needs no page.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      data->closing) {
+    return TRUE;
+  }
+  std::fprintf(stderr, "page %s did not load: %s\n", uri != nullptr ? uri : "",
+               error != nullptr ? error->message : "");
+  data->error_page_next = true;
+  webkit_web_view_load_alternate_html(view, kLoadFailedPage, uri, nullptr);
+  return TRUE;
 }
 
+// Completion is reported once per navigation: "4" when the page loaded from its address, "0"
+// when it did not, however many loads (our page about the failure) follow.
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   ViewData* data = DataOf(view);
   if (data == nullptr) return;
-  if (event == WEBKIT_LOAD_STARTED) data->load_failed = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    if (data->error_page_next) {
+      data->error_page_next = false;  // still the failed navigation
+    } else {
+      data->load_failed = false;
+      data->failure_reported = false;
+    }
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (data->closing) return;
-  data->raise("DocumentComplete", data->load_failed ? "0" : "4");
+  if (!data->load_failed) {
+    data->raise("DocumentComplete", "4");
+  } else if (!data->failure_reported) {
+    data->failure_reported = true;
+    data->raise("DocumentComplete", "0");
+  }
 }
 
 }  // namespace
@@ -170,7 +204,8 @@ GtkWidget* NewWebView(const RaiseEvent& raise) {
   g_object_unref(settings);
   g_object_unref(content);
 
-  auto* data = new ViewData{raise, "", false, false};
+  auto* data = new ViewData;
+  data->raise = raise;
   g_object_set_data_full(G_OBJECT(view), "qv-view", data,
                          [](gpointer p) { delete static_cast<ViewData*>(p); });
   g_signal_connect(content, "script-message-received::qvstatus", G_CALLBACK(OnStatusMessage), view);
@@ -187,6 +222,7 @@ void NavigateWebView(GtkWidget* widget, std::string_view target) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
   ViewData* data = DataOf(view);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (data != nullptr) data->error_page_next = false;
   if (target.empty()) {
     if (data != nullptr) data->closing = true;
     webkit_web_view_stop_loading(view);

@@ -1,6 +1,7 @@
 // The scripted UI backend. Thread-safe, since a test may raise events from another thread.
 #include "platform/ui_script.h"
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -78,6 +79,14 @@ class ScriptedUiImpl : public ScriptedUi {
     for (auto& [id, event] : pending) Send(id, event);
   }
 
+  void WaitMessages(std::chrono::milliseconds timeout) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      posted_wake_.wait_for(lock, timeout, [this] { return !posted_.empty(); });
+    }
+    ProcessMessages();
+  }
+
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {
     std::lock_guard<std::mutex> lock(mutex_);
     std::optional<std::string> path;
@@ -136,6 +145,7 @@ class ScriptedUiImpl : public ScriptedUi {
   void Post(int32_t window_id, const Event& event) override {
     std::lock_guard<std::mutex> lock(mutex_);
     posted_.emplace_back(window_id, event);
+    posted_wake_.notify_all();
   }
 
   int32_t FindFormWindow(std::string_view form_class) const override {
@@ -189,6 +199,7 @@ class ScriptedUiImpl : public ScriptedUi {
   std::deque<QuestionReply> answers_;
   std::deque<std::optional<std::string>> file_answers_;
   std::deque<std::pair<int32_t, Event>> posted_;
+  std::condition_variable posted_wake_;  // told when an event is posted
   std::map<int32_t, WindowState> windows_;
   int32_t last_id_ = 0;
 };

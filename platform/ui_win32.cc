@@ -6,7 +6,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -403,6 +406,13 @@ class Win32Ui : public Service {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
+  }
+
+  void WaitMessages(std::chrono::milliseconds timeout) override {
+    // Returns as soon as a message is queued, also one that came before the call.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max<int64_t>(timeout.count(), 0)),
+                                  QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    ProcessMessages();
   }
 };
 

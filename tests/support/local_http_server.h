@@ -17,6 +17,10 @@ namespace qv::testing {
 class LocalHttpServer {
  public:
   LocalHttpServer() {
+    // An idle connection is closed once its response is out (a request already on its way is
+    // still taken): the server's end waits for every open connection, and a client that keeps
+    // its connections (the web engine does) would hold each test for the whole keep-alive time.
+    server_.set_keep_alive_timeout(0);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] {
       if (port_ > 0) server_.listen_after_bind();
