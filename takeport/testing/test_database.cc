@@ -130,10 +130,12 @@ ConnectionWatch::~ConnectionWatch() {
 }
 
 HeldConnection::HeldConnection(const std::string& utf8_path, Hold hold) {
+  // The thread owns what it touches after telling that it holds the transaction.
   std::promise<void> held;
   std::future<void> ready = held.get_future();
   std::future<void> released = release_.get_future();
-  thread_ = std::thread([&utf8_path, hold, &held, released = std::move(released)]() mutable {
+  thread_ = std::thread([utf8_path, hold, held = std::move(held),
+                         released = std::move(released)]() mutable {
     sqlite3* db = nullptr;
     try {
       db = OpenDb(utf8_path, SQLITE_OPEN_READWRITE);
