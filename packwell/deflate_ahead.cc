@@ -54,10 +54,6 @@ class DeflateAhead::Compressor {
     result.crc = libdeflate_crc32(0, input_.get(), length);
     result.compressed_size = static_cast<int64_t>(compressed);
     result.data = std::move(output);
-    if (input_size_ > static_cast<size_t>(kWholeFileLimit)) {
-      input_.reset();  // a file that grew past the limit since the walk
-      input_size_ = 0;
-    }
   }
 
  private:
@@ -67,6 +63,13 @@ class DeflateAhead::Compressor {
     try {
       platform::FileReader reader(slot.path);
       const int64_t start = slot.offset < 0 ? 0 : slot.offset;
+      // A file that grew past the whole-file limit since the walk would be read whole, past
+      // the crew's budget (and past what a size_t holds on a 32-bit build): it fails as a
+      // file that changed while it was packed.
+      if (slot.offset < 0 && reader.size() > kWholeFileLimit) {
+        result.read_error = EFBIG;
+        return false;
+      }
       const size_t wanted = static_cast<size_t>(slot.offset < 0 ? reader.size() : slot.size_hint);
       if (input_ == nullptr || input_size_ < wanted) {
         input_.reset();
@@ -253,7 +256,7 @@ const DeflateAhead::Result& DeflateAhead::Wait(size_t index) {
     // are compressed here, one by one.
     try {
       crew_.Start(workers_, [this] { Work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread, or no memory for one
       workers_ = 0;
     }
   }

@@ -1,18 +1,23 @@
 #include "packwell/inflate_ahead.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <new>
 #include <system_error>
 
 namespace qv::packwell {
 
+// Inflates with zlib, the reading the archive library's own (in-order) path uses: every entry
+// is judged alike whichever way it is read, and streams that use the reserved codes (lengths
+// 286 and 287, distances 30 and 31) are refused as zlib refuses them, where a more lenient
+// decoder would take them for other codes.
 class InflateAhead::Inflater {
  public:
-  Inflater() : decompressor_(libdeflate_alloc_decompressor()) {
-    if (decompressor_ == nullptr) throw std::bad_alloc();
+  Inflater() {
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
-  ~Inflater() { libdeflate_free_decompressor(decompressor_); }
+  ~Inflater() { inflateEnd(&stream_); }
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
@@ -20,15 +25,18 @@ class InflateAhead::Inflater {
   // within its size, using all of its raw data. `out` holds at least that size; it moves to
   // the result when that is good.
   void Run(const Job& job, Buffer& out, Result& result) {
+    // Entries and pieces inflated here are a few MiB at most: their sizes fit zlib's counts.
+    if (inflateReset(&stream_) != Z_OK) return;
     const size_t size = static_cast<size_t>(job.size);
-    size_t used = 0;
-    size_t made = size;
-    if (libdeflate_deflate_decompress_ex(decompressor_, job.raw.get(), job.raw_size, out.get(),
-                                         size, &used, job.piece ? &made : nullptr) !=
-            LIBDEFLATE_SUCCESS ||
-        (job.piece && used != job.raw_size)) {
+    stream_.next_in = reinterpret_cast<Bytef*>(job.raw.get());
+    stream_.avail_in = static_cast<uInt>(job.raw_size);
+    stream_.next_out = reinterpret_cast<Bytef*>(out.get());
+    stream_.avail_out = static_cast<uInt>(size);
+    if (inflate(&stream_, Z_FINISH) != Z_STREAM_END ||
+        (job.piece ? stream_.avail_in != 0 : stream_.avail_out != 0)) {
       return;
     }
+    const size_t made = size - stream_.avail_out;
     const uint32_t crc = libdeflate_crc32(0, out.get(), made);
     if (!job.piece && crc != job.crc) return;
     result.data = std::move(out);
@@ -38,7 +46,7 @@ class InflateAhead::Inflater {
   }
 
  private:
-  libdeflate_decompressor* decompressor_;
+  z_stream stream_{};
 };
 
 InflateAhead::InflateAhead(int workers, size_t ring) : workers_(workers), ring_(ring) {}
@@ -74,7 +82,7 @@ size_t InflateAhead::Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc
   size_t ticket;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    ticket = jobs_.size();
+    ticket = first_ + jobs_.size();
     Job& job = jobs_.emplace_back();
     job.raw = std::move(raw);
     job.raw_size = raw_size;
@@ -88,8 +96,10 @@ size_t InflateAhead::Add(Buffer raw, size_t raw_size, int64_t size, uint32_t crc
   if (!crew_.running() && workers_ > 0) {
     try {
       crew_.Start(workers_, [this] { Work(); });
-    } catch (const std::system_error&) {
-      workers_ = 0;  // the reader inflates each entry itself
+    } catch (const std::exception&) {
+      // No thread (or no memory for one): the reader inflates each entry itself. Nothing may
+      // unwind from here through the C frames of the archive library above the caller.
+      workers_ = 0;
     }
   }
   return ticket;
@@ -104,12 +114,14 @@ void InflateAhead::Work() {
   std::unique_ptr<Inflater> inflater;
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
-    while (next_ < jobs_.size() && jobs_[next_].state != State::kWaiting) ++next_;
-    if (next_ == jobs_.size()) {
+    const size_t end = first_ + jobs_.size();
+    if (next_ < first_) next_ = first_;
+    while (next_ < end && At(next_).state != State::kWaiting) ++next_;
+    if (next_ == end) {
       job_added_.wait(lock);
       continue;
     }
-    Job& job = jobs_[next_++];
+    Job& job = At(next_++);
     job.state = State::kTaken;
     InflateTaken(job, inflater, lock);
   }
@@ -137,11 +149,19 @@ void InflateAhead::InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
   }
   job.state = State::kDone;
   job_done_.notify_all();
+  DropFinished();
+}
+
+void InflateAhead::DropFinished() {
+  while (!jobs_.empty() && jobs_.front().released && jobs_.front().state == State::kDone) {
+    jobs_.pop_front();
+    ++first_;
+  }
 }
 
 const InflateAhead::Result& InflateAhead::Wait(size_t ticket) {
   std::unique_lock<std::mutex> lock(mutex_);
-  Job& job = jobs_[ticket];
+  Job& job = At(ticket);
   if (job.state == State::kWaiting) {
     job.state = State::kTaken;
     InflateTaken(job, own_inflater_, lock);
@@ -152,7 +172,7 @@ const InflateAhead::Result& InflateAhead::Wait(size_t ticket) {
 
 void InflateAhead::Release(size_t ticket) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  Job& job = jobs_[ticket];
+  Job& job = At(ticket);
   job.released = true;
   if (job.state == State::kWaiting) {
     job.state = State::kDone;  // no worker takes it any more
@@ -161,6 +181,7 @@ void InflateAhead::Release(size_t ticket) {
   ring_.Give(std::move(job.result.data));
   held_ -= job.held;
   job.held = 0;
+  DropFinished();
 }
 
 }  // namespace qv::packwell

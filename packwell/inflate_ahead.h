@@ -73,14 +73,21 @@ class InflateAhead {
   void Work();
   void InflateTaken(Job& job, std::unique_ptr<Inflater>& inflater,
                     std::unique_lock<std::mutex>& lock);
+  Job& At(size_t ticket) { return jobs_[ticket - first_]; }
+  // Drops the records of the oldest jobs that are done and released: a run keeps records only
+  // for the jobs still out, however many it hands over.
+  void DropFinished();
 
   int workers_;
   std::mutex mutex_;
   // Apart, so that a job handed over wakes one worker and a job done wakes its reader only.
   std::condition_variable job_added_;
   std::condition_variable job_done_;
-  std::deque<Job> jobs_;  // by ticket; a deque keeps references valid as it grows
-  size_t next_ = 0;       // the first ticket no worker has looked at
+  // By ticket from first_ on; a deque keeps references valid as it grows and as its oldest
+  // records go.
+  std::deque<Job> jobs_;
+  size_t first_ = 0;  // the ticket of jobs_.front()
+  size_t next_ = 0;   // the first ticket no worker has looked at
   int64_t held_ = 0;
   ByteRing ring_;
   bool stopping_ = false;

@@ -32,7 +32,7 @@ LargeEntry::LargeEntry(const ZipArchive& archive, Facts facts, Crew& crew)
 
 LargeEntry::~LargeEntry() {
   // The crew goes on to the next large entry: what it still holds of this one is let go.
-  for (size_t k = next_piece_; k < tickets_.size(); ++k) crew_.Release(tickets_[k]);
+  for (const size_t ticket : tickets_) crew_.Release(ticket);
   if (raw_file_ != nullptr) zip_fclose(raw_file_);
   if (file_ != nullptr) zip_fclose(file_);
 }
@@ -59,15 +59,16 @@ std::optional<size_t> LargeEntry::ReadPieces(const char*& slice) {
       return n;
     }
     if (piece_ != nullptr) {
-      crew_.Release(tickets_[next_piece_++]);
+      crew_.Release(tickets_.front());
+      tickets_.pop_front();
       piece_ = nullptr;
     }
-    if (next_piece_ == tickets_.size() && all_cut_) {
+    if (tickets_.empty() && all_cut_) {
       if (handed_ == facts_.size && handed_crc_ == facts_.crc) return 0;
       return std::nullopt;
     }
     if (!CutAhead()) return std::nullopt;
-    const InflateAhead::Result& result = crew_.Wait(tickets_[next_piece_]);
+    const InflateAhead::Result& result = crew_.Wait(tickets_.front());
     if (!result.good) return std::nullopt;
     piece_ = &result;
     piece_offset_ = 0;
@@ -76,7 +77,7 @@ std::optional<size_t> LargeEntry::ReadPieces(const char*& slice) {
 
 bool LargeEntry::CutAhead() {
   // At least the piece wanted next; more while the budget allows.
-  while (!all_cut_ && (tickets_.size() <= next_piece_ || crew_.held() < kBudget)) {
+  while (!all_cut_ && (tickets_.empty() || crew_.held() < kBudget)) {
     if (const std::optional<size_t> end = FindPieceEnd()) {
       Submit(*end, false);
       continue;
@@ -98,9 +99,10 @@ bool LargeEntry::CutAhead() {
 
 std::optional<size_t> LargeEntry::FindPieceEnd() {
   const std::string_view read(cut_, cut_size_);
-  // The end of a piece may straddle two reads.
-  for (size_t at = read.find(kPieceEnd, scanned_ >= 3 ? scanned_ - 3 : 0);
-       at != std::string_view::npos; at = read.find(kPieceEnd, at + 1)) {
+  // The end of a piece may straddle two reads; none is looked for short of the floor.
+  const size_t from = std::max(scanned_ >= 3 ? scanned_ - 3 : 0, kMinPieceRaw - kPieceEnd.size());
+  for (size_t at = read.find(kPieceEnd, from); at != std::string_view::npos;
+       at = read.find(kPieceEnd, at + 1)) {
     const size_t end = at + kPieceEnd.size();
     if (end + 2 > cut_size_) {
       // Decided once more has been read; the raw data's last bytes end no piece.
@@ -128,8 +130,8 @@ void LargeEntry::Submit(size_t length, bool last) {
 }
 
 void LargeEntry::StartInOrder() {
-  for (size_t k = next_piece_; k < tickets_.size(); ++k) crew_.Release(tickets_[k]);
-  next_piece_ = tickets_.size();
+  for (const size_t ticket : tickets_) crew_.Release(ticket);
+  tickets_.clear();
   piece_ = nullptr;
   zip_fclose(raw_file_);
   raw_file_ = nullptr;

@@ -12,10 +12,10 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "packwell/inflate_ahead.h"
 #include "packwell/zip_archive.h"
@@ -61,6 +61,11 @@ class LargeEntry {
   // The largest piece (raw and inflated) taken for one that a pack made.
   static constexpr int64_t kMaxPieceRaw = int64_t{2} << 20;
   static constexpr int64_t kMaxPieceSize = int64_t{2} << 20;
+  // The shortest piece cut (raw bytes, but for the entry's last): shorter ones go on into the
+  // pieces after them, which is sound since each stands alone. A pack's piece of 1 MiB holds at
+  // least 1 016 raw bytes, so at most two of them are ever joined (2 MiB inflated), while an
+  // entry of thousands of tiny pieces costs no more to read than one of a few large ones.
+  static constexpr size_t kMinPieceRaw = 1024;
   // The bytes the crew may hold for this entry (more when nothing is held): about three pieces,
   // two being inflated while the one before is written. More only costs page faults and cache
   // misses.
@@ -93,8 +98,9 @@ class LargeEntry {
   char* cut_;         // raw bytes read and not yet handed to the crew
   size_t cut_size_ = 0;
   size_t scanned_ = 0;  // how far cut_ has been looked through for the end of a piece
-  std::vector<size_t> tickets_;
-  size_t next_piece_ = 0;  // the ticket whose data is handed out next
+  // The pieces handed to the crew and not yet released, the one handed out next (or now)
+  // first: only those still out are kept, however many pieces the entry has.
+  std::deque<size_t> tickets_;
   const InflateAhead::Result* piece_ = nullptr;
   int64_t piece_offset_ = 0;
   bool all_cut_ = false;

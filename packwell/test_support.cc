@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #endif
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -174,6 +175,57 @@ WindowRecord LastWindow() {
     }
   }
   return r;
+}
+
+void PutLittleEndian(std::string* out, uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string OneEntryZip(const std::string& contents, const std::string& deflated,
+                        int64_t stated_size, int records) {
+  const uint32_t crc = static_cast<uint32_t>(crc32(
+      0, reinterpret_cast<const Bytef*>(contents.data()), static_cast<uInt>(contents.size())));
+  const uint64_t size = stated_size >= 0 ? static_cast<uint64_t>(stated_size) : contents.size();
+  std::string b;
+  const auto fields = [&](std::string* out) {
+    PutLittleEndian(out, 20, 2);
+    PutLittleEndian(out, 0, 2);
+    PutLittleEndian(out, 8, 2);
+    PutLittleEndian(out, 0x5021, 4);
+    PutLittleEndian(out, crc, 4);
+    PutLittleEndian(out, deflated.size(), 4);
+    PutLittleEndian(out, size, 4);
+    PutLittleEndian(out, 3, 2);
+    PutLittleEndian(out, 0, 2);
+  };
+  PutLittleEndian(&b, 0x04034b50, 4);
+  fields(&b);
+  b += "big" + deflated;
+  const size_t directory = b.size();
+  for (int r = 0; r < records; ++r) {
+    PutLittleEndian(&b, 0x02014b50, 4);
+    PutLittleEndian(&b, 20, 2);
+    fields(&b);
+    PutLittleEndian(&b, 0, 2);
+    PutLittleEndian(&b, 0, 2);
+    PutLittleEndian(&b, 0, 2);
+    PutLittleEndian(&b, 0, 4);
+    PutLittleEndian(&b, 0, 4);
+    // Names of the same length as the local entry's, each its own.
+    b += r == 0
+             ? std::string("big")
+             : std::string{static_cast<char>('c' + r / 100), static_cast<char>('0' + r / 10 % 10),
+                           static_cast<char>('0' + r % 10)};
+  }
+  const size_t directory_size = b.size() - directory;
+  PutLittleEndian(&b, 0x06054b50, 4);
+  PutLittleEndian(&b, 0, 4);
+  PutLittleEndian(&b, records, 2);
+  PutLittleEndian(&b, records, 2);
+  PutLittleEndian(&b, directory_size, 4);
+  PutLittleEndian(&b, directory, 4);
+  PutLittleEndian(&b, 0, 2);
+  return b;
 }
 
 }  // namespace qv::packwell::testing

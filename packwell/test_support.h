@@ -41,6 +41,14 @@ void MakeZip(const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& entries,
              bool stored = false);
 
+// Appends `value` in `width` bytes, lowest first.
+void PutLittleEndian(std::string* out, uint64_t value, int width);
+// An archive of one deflated entry "big" whose raw data is `deflated`, stated as `contents`
+// (its size, or `stated_size` when given, and its CRC); `records` central records (named
+// apart) all lead to the one local entry.
+std::string OneEntryZip(const std::string& contents, const std::string& deflated,
+                        int64_t stated_size = -1, int records = 1);
+
 struct StoredEntry {
   std::string name;  // raw stored bytes
   int64_t size;

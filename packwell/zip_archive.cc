@@ -33,6 +33,15 @@ ZipArchive::ZipArchive(std::string_view path, int flags, bool forced) : path_(pa
     throw failure;
   }
   zip_error_init(&error);
+  // An archive to read has at least its end record: an empty file (a project file cut off to
+  // nothing, say) is damaged, not an archive without entries.
+  if (flags == ZIP_RDONLY && platform::FileSize(path_) == 0) {
+    zip_source_free(source);
+    zip_error_set(&error, ZIP_ER_NOZIP, 0);
+    ZipError failure(Describe("cannot open archive", path_, &error));
+    zip_error_fini(&error);
+    throw failure;
+  }
   zip_ = zip_open_from_source(source, flags, &error);
   if (zip_ == nullptr) {
     zip_source_free(source);

@@ -36,6 +36,10 @@ std::pair<std::string, std::string> SplitFolder(std::string_view path) {
 
 }  // namespace
 
+std::vector<std::string> EntryPathParts(std::string_view entry_path) {
+  return SplitSlashes(entry_path);
+}
+
 bool IsStoreOnly(std::string_view file_name) {
   const std::string ext = FoldCase(ExtensionOf(file_name));
   for (std::string_view s : kStoreOnly) {

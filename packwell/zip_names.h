@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::packwell {
 
@@ -22,6 +23,10 @@ std::string WithArchiveExtension(std::string_view archive_path);
 // empty components are dropped; a name that is only a folder (ends with a separator) gives an
 // empty path.
 std::optional<std::string> SafeEntryPath(std::string_view stored_name);
+
+// The components of a SafeEntryPath, split at its separators ('/'), walking the name's
+// characters.
+std::vector<std::string> EntryPathParts(std::string_view entry_path);
 
 // An unpack pattern: "*.*", a file mask ("*.txt", "a.gc") or a mask below a stored folder
 // ("sub/a.gc", "sub\*.*").

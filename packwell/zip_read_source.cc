@@ -500,6 +500,10 @@ class PiecedSource : public FunctionSource<PiecedSource> {
         if (!Take(false)) return -1;
         continue;
       }
+      if (current_->data == nullptr) {
+        zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+        return -1;
+      }
       const size_t n = static_cast<size_t>(
           length < static_cast<zip_uint64_t>(left) ? static_cast<int64_t>(length) : left);
       std::memcpy(out, current_->data.get() + position_, n);

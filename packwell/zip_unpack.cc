@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "packwell/ansi_text.h"
@@ -12,9 +13,11 @@
 #include "packwell/zip_archive.h"
 #include "packwell/zip_names.h"
 #include "platform/code_page.h"
+#include "platform/confined_folder.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/path_rules.h"
 #include "platform/usable_cores.h"
 
 namespace qv::packwell {
@@ -56,6 +59,8 @@ struct RawDeflate {
 struct Selected {
   zip_uint64_t index;
   std::string output;  // full ANSI path
+  std::vector<std::string> folders;  // the folders from the target to the file
+  std::string name;                  // the file's name in the last of them
   int64_t size;
   time_t mtime;
   bool read_only;
@@ -96,6 +101,41 @@ bool Wanted(const UnpackJob& job, const std::vector<EntryPattern>& patterns,
   return false;
 }
 
+std::string EntryText(const std::string& name, const ZipArchive& archive) {
+  return "entry '" + platform::AnsiToUtf8Lossy(name) + "' of '" +
+         platform::AnsiToUtf8Lossy(archive.path()) + "'";
+}
+
+// Refuses an archive whose entries cannot each have bytes of their own: the local entries
+// (their headers and data) and the central records cannot add up to more than the file holds.
+// Entries that share their data (one local entry named by many records) fail this, so an
+// archive of a few kilobytes cannot unpack as gigabytes of the same bytes read over and over.
+void CheckEntriesApart(const ZipArchive& archive) {
+  constexpr uint64_t kLocalHeader = 30, kCentralRecord = 46, kEndRecord = 22;
+  const int64_t file_size = platform::FileSize(archive.path());
+  if (file_size < 0) return;  // libzip met no fault reading it: nothing to compare with
+  uint64_t needed = kEndRecord;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count && needed <= static_cast<uint64_t>(file_size); ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &st) != 0 ||
+        !(st.valid & ZIP_STAT_COMP_SIZE)) {
+      continue;  // its reading reports the fault
+    }
+    const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+    const uint64_t name_size = name != nullptr ? std::strlen(name) : 0;
+    // Sizes beyond any file read as too large rather than wrapping round.
+    needed += kLocalHeader + kCentralRecord + name_size +
+              std::min<uint64_t>(st.comp_size, uint64_t{1} << 62);
+  }
+  if (needed > static_cast<uint64_t>(file_size)) {
+    throw ZipError("cannot read '" + platform::AnsiToUtf8Lossy(archive.path()) +
+                   "': entries overlap or reach past its end");
+  }
+}
+
 std::vector<Selected> Select(const UnpackJob& job, const ZipArchive& archive) {
   std::vector<EntryPattern> patterns;
   if (job.patterns) {
@@ -108,9 +148,7 @@ std::vector<Selected> Select(const UnpackJob& job, const ZipArchive& archive) {
     const std::string name = EntryName(archive, index);
     const std::optional<std::string> path = SafeEntryPath(name);
     if (!path) {
-      throw ZipError("entry '" + platform::AnsiToUtf8Lossy(name) + "' of '" +
-                     platform::AnsiToUtf8Lossy(archive.path()) +
-                     "' would be written outside the target folder");
+      throw ZipError(EntryText(name, archive) + " would be written outside the target folder");
     }
     if (path->empty() || !Wanted(job, patterns, *path)) continue;
     zip_stat_t st;
@@ -118,14 +156,40 @@ std::vector<Selected> Select(const UnpackJob& job, const ZipArchive& archive) {
     if (zip_stat_index(archive.get(), index, 0, &st) != 0) {
       throw archive.Error("cannot read entry '" + *path + "' of");
     }
-    std::string relative = job.keep_folders ? *path : FileNamePart(*path);
-    for (char& c : relative) {
-      if (c == '/') c = platform::PathSeparator();
+    std::vector<std::string> parts = EntryPathParts(*path);
+    // Every name is checked before anything is written: a run never stops half-way at a
+    // name that cannot be made.
+    for (const std::string& part : parts) {
+      if (!platform::CanNameFile(part)) {
+        throw ZipError(EntryText(name, archive) + " has a name that cannot be written here");
+      }
     }
-    selected.push_back(Selected{index, job.target + relative,
+    std::string file = std::move(parts.back());
+    parts.pop_back();
+    if (!job.keep_folders) parts.clear();
+    std::string output = job.target;
+    for (const std::string& folder : parts) output += folder + platform::PathSeparator();
+    output += file;
+    selected.push_back(Selected{index, std::move(output), std::move(parts), std::move(file),
                                 (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0,
                                 (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0,
                                 StoredReadOnly(archive.get(), index), DeflatedEntry(st)});
+  }
+  // A file where another entry needs a folder (or the other way round) cannot be written.
+  std::set<std::string> files, folders;
+  for (const Selected& s : selected) {
+    std::string folder;
+    for (const std::string& part : s.folders) {
+      folder += part + '/';
+      folders.insert(folder);
+    }
+    files.insert(folder + s.name + '/');
+  }
+  for (const std::string& file : files) {
+    if (folders.contains(file)) {
+      throw ZipError(EntryText(file.substr(0, file.size() - 1), archive) +
+                     " is both a file and a folder");
+    }
   }
   return selected;
 }
@@ -207,10 +271,12 @@ class ReadAhead {
     return tickets_[k];
   }
   InflateAhead& crew() { return crew_; }
-  // Frees what the crew holds for entry `k` (an entry that is skipped, or written).
+  // Frees what the crew holds for entry `k` (an entry that is skipped, or written); one not
+  // yet read ahead never will be.
   void Drop(size_t k) {
     if (tickets_[k]) crew_.Release(*tickets_[k]);
     tickets_[k].reset();
+    if (next_ <= k) next_ = k + 1;
   }
 
  private:
@@ -231,13 +297,52 @@ int Percent(int64_t part, int64_t whole) {
   return static_cast<int>(part * 100 / whole);
 }
 
+ZipError SizeMismatch(const ZipArchive& archive, const Selected& s) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, ZIP_ER_INCONS);
+  ZipError failure("cannot read '" + platform::AnsiToUtf8Lossy(s.output) + "' from '" +
+                   platform::AnsiToUtf8Lossy(archive.path()) + "': " + zip_error_strerror(&error) +
+                   " (the data is not of the stated size)");
+  zip_error_fini(&error);
+  return failure;
+}
+
+// The folders of the target that the entries are written into, entered one by one without
+// following a link: a link placed in the target (before the run or during it) fails the entry
+// that would be written through it, and nothing is written outside the target.
+class TargetFolders {
+ public:
+  explicit TargetFolders(const std::string& target) : root_(target) {}
+
+  // The folder of these components below the target, made where missing.
+  const platform::ConfinedFolder& Enter(const std::vector<std::string>& folders) {
+    size_t same = 0;
+    while (same < open_.size() && same < folders.size() && names_[same] == folders[same]) {
+      ++same;
+    }
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(same), open_.end());
+    names_.resize(same);
+    for (size_t i = same; i < folders.size(); ++i) {
+      open_.push_back((open_.empty() ? root_ : open_.back()).Enter(folders[i]));
+      names_.push_back(folders[i]);
+    }
+    return open_.empty() ? root_ : open_.back();
+  }
+
+ private:
+  platform::ConfinedFolder root_;
+  std::vector<platform::ConfinedFolder> open_;  // the folders entered, one per level
+  std::vector<std::string> names_;
+};
+
 RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
   const ZipArchive archive(job.archive, ZIP_RDONLY);
+  CheckEntriesApart(archive);
   const std::vector<Selected> selected = Select(job, archive);
   int64_t total = 0, done = 0;
   for (const Selected& s : selected) total += s.size;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::string made_folder = job.target;  // the last folder known to exist
+  std::optional<TargetFolders> folders;  // opened at the first entry written
   ReadAhead ahead(archive, selected);  // its crew is joined whichever way the run ends
   std::optional<LargeEntry::Crew> large_crew;  // started at the first large entry
   for (size_t k = 0; k < selected.size(); ++k) {
@@ -250,32 +355,39 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
     }
     // Reads ahead only once an entry is wanted: a run that only lists names reads no data.
     const std::optional<size_t> ticket = ahead.Reach(k);
-    const std::string folder = platform::ParentPath(s.output);
-    if (folder != made_folder) {
-      if (!platform::DirectoryExists(folder) && !platform::CreateDirectories(folder)) {
-        throw ZipError("cannot create folder '" + platform::AnsiToUtf8Lossy(folder) + "'");
+    if (!folders) folders.emplace(job.target);
+    const platform::ConfinedFolder& folder = folders->Enter(s.folders);
+    // Every file is written under a temporary name in its folder and takes its own name only
+    // when complete: a run that fails or is stopped (or killed) leaves no part of a file
+    // under an entry's name.
+    std::unique_ptr<platform::FileWriter> writer;
+    switch (folder.Look(s.name)) {
+      case platform::ConfinedFolder::Kind::kNone:
+        writer = std::make_unique<platform::FileWriter>(folder, s.name,
+                                                        platform::FileWriter::Target::kNewName);
+        // Nothing older is at stake: the new file is not forced to the disk.
+        writer->SkipForcing();
+        break;
+      case platform::ConfinedFolder::Kind::kFile:
+      case platform::ConfinedFolder::Kind::kLink: {
+        const ExistingFile answer = events.FileExists(s.output);
+        if (answer == ExistingFile::kCancel) return RunEnd::kCancelled;
+        if (answer == ExistingFile::kSkip) {
+          ahead.Drop(k);
+          done += s.size;
+          continue;
+        }
+        // An existing file is replaced only by a complete one. The run replaces a read-only
+        // file too (it was told to overwrite), but never anything through a link: the writer
+        // refuses a link.
+        folder.ClearReadOnly(s.name);
+        writer = std::make_unique<platform::FileWriter>(folder, s.name,
+                                                        platform::FileWriter::Target::kReplace);
+        break;
       }
-      made_folder = folder;
-    }
-    // Creating the file tells whether the name is taken; only then is it looked at further.
-    std::unique_ptr<platform::FileWriter> writer = platform::FileWriter::TryCreateNew(s.output);
-    if (writer == nullptr && platform::FileExists(s.output)) {
-      const ExistingFile answer = events.FileExists(s.output);
-      if (answer == ExistingFile::kCancel) return RunEnd::kCancelled;
-      if (answer == ExistingFile::kSkip) {
-        ahead.Drop(k);
-        done += s.size;
-        continue;
-      }
-      // An existing file is replaced only by a complete one. The run replaces a read-only
-      // file too (it was told to overwrite), but never anything through a link.
-      if (!platform::IsSymbolicLink(s.output)) platform::ClearReadOnly(s.output);
-      writer = std::make_unique<platform::FileWriter>(s.output,
-                                                      platform::FileWriter::Target::kReplace);
-    } else if (writer == nullptr) {
-      // Something other than a file has the name: fails as creating it does.
-      writer = std::make_unique<platform::FileWriter>(s.output,
-                                                      platform::FileWriter::Target::kNewFile);
+      default:
+        throw ZipError("cannot create '" + platform::AnsiToUtf8Lossy(s.output) +
+                       "': something other than a file has its name");
     }
     const InflateAhead::Result* inflated = ticket ? &ahead.crew().Wait(*ticket) : nullptr;
     if (inflated != nullptr && !inflated->good) {
@@ -308,17 +420,20 @@ RunEnd UnpackEntries(const UnpackJob& job, UnpackEvents& events) {
         n = entry->Read(buffer.get(), kChunk);
       }
       if (n == 0) break;
+      // Data that goes on past the stated size is damage, whichever way it was read.
+      if (static_cast<int64_t>(n) > s.size - written) throw SizeMismatch(archive, s);
       writer->Write(piece, n);
       written += static_cast<int64_t>(n);
       events.Progress(RunProgress{s.output, Percent(written, s.size), Percent(done + written, total)});
       if (events.Cancelled()) return RunEnd::kCancelled;
     }
+    if (written != s.size) throw SizeMismatch(archive, s);
     ahead.Drop(k);
     // Set on the open file: a rename keeps it, and no second path lookup is needed.
     if (s.mtime != 0) writer->SetModificationTime(s.mtime);
     writer->Commit();
     done += s.size;
-    if (s.read_only) platform::SetReadOnly(s.output);
+    if (s.read_only) folder.SetReadOnly(s.name);
   }
   return RunEnd::kDone;
 }

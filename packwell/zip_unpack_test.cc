@@ -5,18 +5,24 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 
 #include "packwell/deflate_ahead.h"
 #include "packwell/test_support.h"
 #include "packwell/zip_unpack.h"
+#include "platform/files.h"
 
 namespace qv::packwell {
 namespace {
 
 using testing::FilesBelow;
 using testing::MakeZip;
+using testing::OneEntryZip;
 using testing::ReadFile;
 using testing::ScratchFolder;
 using testing::WriteFile;
@@ -74,16 +80,106 @@ TEST(UnpackArchiveTest, AFolderInTheWayFailsWithoutAQuestion) {
   EXPECT_EQ(FilesBelow(dir / "out"), std::vector<std::string>{"a.txt/inside"});
 }
 
-// A lead byte followed by no valid trail byte: a name the file system has no form for. The
-// run fails as for any file it cannot write, after what came before it.
-TEST(UnpackArchiveTest, AnEntryNameWithoutAFileFormFailsTheRun) {
+// Names that cannot be written: a lead byte followed by no valid trail byte (no form on the
+// file system), a name longer than any file system takes, and a name that one entry needs as
+// a file and another as a folder. Every name is checked first: the run fails before it writes
+// anything, not half-way.
+TEST(UnpackArchiveTest, ANameThatCannotBeWrittenFailsTheRunBeforeAnyWrite) {
+  const std::vector<std::pair<std::string, std::string>> cases[] = {
+      {{"a.txt", "A"}, {"\x81.gc", "bad"}, {"c.txt", "C"}},
+      {{"a.txt", "A"}, {"sub/" + std::string(300, 'n') + "/c.txt", "C"}},
+      {{"a.txt", "A"}, {"b", "file"}, {"b/c.txt", "C"}},
+      {{"a.txt", "A"}, {"b/c.txt", "C"}, {"b", "file"}},
+  };
   ScratchFolder dir;
-  MakeZip(dir / "in.zip", {{"a.txt", "A"}, {"\x81.gc", "bad"}, {"c.txt", "C"}});
+  for (const auto& entries : cases) {
+    SCOPED_TRACE(entries[1].first.substr(0, 20));
+    MakeZip(dir / "in.zip", entries);
+    ScratchFolder target;
+    FixedAnswer events(ExistingFile::kOverwrite);
+    EXPECT_THROW(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
+                 ZipError);
+    EXPECT_TRUE(FilesBelow(target.path()).empty());
+  }
+}
+
+// Links placed in the target before the run, to folders outside it: an entry whose way leads
+// through one is refused and nothing is written (or replaced) outside, whatever the answer
+// to existing files, at any depth, and for a link in place of the file itself.
+TEST(UnpackArchiveTest, LinksInTheTargetAreNeverWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making links takes rights a test run has not";
+#else
+  ScratchFolder dir;
+  MakeZip(dir / "in.zip", {{"a.txt", "A"},
+                           {"sub/c.txt", "evil"},
+                           {"sub/new.txt", "evil"},
+                           {"d/deeper/e.txt", "evil"},
+                           {"f.txt", "evil"}});
+  for (const ExistingFile answer : {ExistingFile::kOverwrite, ExistingFile::kSkip}) {
+    for (const char* entry : {"sub/c.txt", "d/deeper/e.txt", "f.txt"}) {
+      SCOPED_TRACE(entry);
+      ScratchFolder outside;
+      WriteFile(outside / "c.txt", "outside");
+      WriteFile(outside / "deeper/e.txt", "outside");
+      WriteFile(outside / "f.txt", "outside");
+      ScratchFolder target;
+      ASSERT_TRUE(platform::CreateDirectories(target / "d"));
+      const std::string link = std::string(entry) == "sub/c.txt" ? target / "sub"
+                               : std::string(entry) == "f.txt"   ? target / "f.txt"
+                                                                 : target / "d/deeper";
+      const std::string to = std::string(entry) == "f.txt"       ? outside / "f.txt"
+                             : std::string(entry) == "sub/c.txt" ? outside.path()
+                                                                 : outside / "deeper";
+      ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+      FixedAnswer events(answer);
+      const std::vector<std::string> only{entry, "sub/new.txt"};
+      try {
+        UnpackArchive({dir / "in.zip", target.path() + "/", only}, events);
+        // Only a skipped link may let the run end well, having written nothing through it.
+        EXPECT_TRUE(answer == ExistingFile::kSkip && std::string(entry) == "f.txt");
+      } catch (const ZipError&) {
+      }
+      EXPECT_EQ(FilesBelow(outside.path()),
+                (std::vector<std::string>{"c.txt", "deeper/e.txt", "f.txt"}));
+      EXPECT_EQ(ReadFile(outside / "c.txt"), "outside");
+      EXPECT_EQ(ReadFile(outside / "deeper/e.txt"), "outside");
+      EXPECT_EQ(ReadFile(outside / "f.txt"), "outside");
+    }
+  }
+#endif
+}
+
+// Each file is written under another name and takes its own only when complete: at any
+// moment of the write (a kill, say), the entry's name holds nothing or the old file.
+class WatchTheName : public FixedAnswer {
+ public:
+  WatchTheName() : FixedAnswer(ExistingFile::kOverwrite) {}
+  void Progress(const RunProgress& progress) override {
+    if (progress.file_percent < 100) {
+      const std::string now = platform::FileExists(progress.item) ? ReadFile(progress.item) : "";
+      if (now != "" && now != "old") seen_part = true;
+      ++looks;
+    }
+  }
+  bool seen_part = false;
+  int looks = 0;
+};
+
+TEST(UnpackArchiveTest, NoEntryNameEverHoldsAPartOfItsFile) {
+  ScratchFolder dir;
+  const std::string text = testing::TextLines(6 << 20);
+  MakeZip(dir / "in.zip", {{"new.txt", text}, {"old.txt", text}, {"sub/small.txt", "s"}});
   ScratchFolder target;
-  FixedAnswer events(ExistingFile::kOverwrite);
-  EXPECT_THROW(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
-               ZipError);
-  EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
+  WriteFile(target / "old.txt", "old");
+  WatchTheName events;
+  EXPECT_EQ(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
+            RunEnd::kDone);
+  EXPECT_GT(events.looks, 10);
+  EXPECT_FALSE(events.seen_part);
+  EXPECT_EQ(FilesBelow(target.path()),
+            (std::vector<std::string>{"new.txt", "old.txt", "sub/small.txt"}));
+  EXPECT_TRUE(ReadFile(target / "old.txt") == text);
 }
 
 TEST(UnpackArchiveTest, EntriesBeyondTheReadBufferComeOutWhole) {
@@ -150,56 +246,14 @@ TEST(UnpackArchiveTest, DamagedDeflatedDataFailsAndLeavesNothing) {
       // Worded alike whichever way the entry was read.
       const bool crc_only = i + 1 == damaged_copies.size();
       EXPECT_TRUE(message.ends_with("CRC error") ||
-                  (!crc_only && message.ends_with("Zlib error: data error")))
+                  (!crc_only && (message.ends_with("Zlib error: data error") ||
+                                 message.ends_with("(the data is not of the stated size)"))))
           << message;
       EXPECT_EQ(testing::ThreadCount(), threads);
       EXPECT_EQ(ReadFile(target / "a.txt"), "existing");
       EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
     }
   }
-}
-
-void Put(std::string* out, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// An archive of one deflated entry "big" whose raw data is `deflated`.
-std::string OneEntryZip(const std::string& contents, const std::string& deflated) {
-  const uint32_t crc = libdeflate_crc32(0, contents.data(), contents.size());
-  std::string b;
-  const auto fields = [&](std::string* out) {
-    Put(out, 20, 2);
-    Put(out, 0, 2);
-    Put(out, 8, 2);
-    Put(out, 0x5021, 4);
-    Put(out, crc, 4);
-    Put(out, deflated.size(), 4);
-    Put(out, contents.size(), 4);
-    Put(out, 3, 2);
-    Put(out, 0, 2);
-  };
-  Put(&b, 0x04034b50, 4);
-  fields(&b);
-  b += "big" + deflated;
-  const size_t directory = b.size();
-  Put(&b, 0x02014b50, 4);
-  Put(&b, 20, 2);
-  fields(&b);
-  Put(&b, 0, 2);
-  Put(&b, 0, 2);
-  Put(&b, 0, 2);
-  Put(&b, 0, 4);
-  Put(&b, 0, 4);
-  b += "big";
-  const size_t directory_size = b.size() - directory;
-  Put(&b, 0x06054b50, 4);
-  Put(&b, 0, 4);
-  Put(&b, 1, 2);
-  Put(&b, 1, 2);
-  Put(&b, directory_size, 4);
-  Put(&b, directory, 4);
-  Put(&b, 0, 2);
-  return b;
 }
 
 // The raw deflate data a pack writes for a large file: its pieces laid end to end.
@@ -254,6 +308,9 @@ TEST(UnpackArchiveTest, LargeEntriesOfEveryShapeComeOutRight) {
   WriteFile(dir / "marked", marked);
   std::string damaged = DeflatedInPieces(dir / "text", text);
   for (size_t i = 0; i < 16; ++i) damaged[damaged.size() / 2 + i] ^= 0x5a;
+  // Good pieces whose content is one byte off the CRC the directory states.
+  std::string one_byte_off = text;
+  one_byte_off[text.size() / 3] ^= 1;
   const struct {
     const char* name;
     const std::string& contents;
@@ -264,6 +321,7 @@ TEST(UnpackArchiveTest, LargeEntriesOfEveryShapeComeOutRight) {
       {"pieces of noise with marks", marked, DeflatedInPieces(dir / "marked", marked), true},
       {"sync flushes", text, DeflatedWithSyncFlushes(text), true},
       {"damaged piece", text, damaged, false},
+      {"pieces one byte off their CRC", one_byte_off, DeflatedInPieces(dir / "text", text), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +339,189 @@ TEST(UnpackArchiveTest, LargeEntriesOfEveryShapeComeOutRight) {
       EXPECT_TRUE(FilesBelow(target.path()).empty());
     }
     EXPECT_EQ(testing::ThreadCount(), threads);
+  }
+}
+
+// Unpacks `archive` into a fresh folder; true when the run ends well. A failure leaves
+// nothing in the folder.
+bool UnpacksWell(const std::string& archive) {
+  ScratchFolder target;
+  FixedAnswer events(ExistingFile::kOverwrite);
+  const size_t threads = testing::ThreadCount();
+  bool good = false;
+  try {
+    good = UnpackArchive({archive, target.path() + "/", std::nullopt}, events) == RunEnd::kDone;
+  } catch (const ZipError&) {
+    EXPECT_TRUE(FilesBelow(target.path()).empty());
+  }
+  EXPECT_EQ(testing::ThreadCount(), threads);
+  return good;
+}
+
+// A size stated in the directory that the data contradicts fails the entry, whichever way it
+// is read: inflated whole by the crew, streamed, or in pieces.
+TEST(UnpackArchiveTest, StatedSizesThatContradictTheDataFail) {
+  ScratchFolder dir;
+  const std::string small = testing::TextLines(150000);
+  const std::string large = testing::TextLines(6 << 20);
+  WriteFile(dir / "large", large);
+  const std::string small_deflated = DeflatedWithSyncFlushes(small);
+  const std::string large_pieces = DeflatedInPieces(dir / "large", large);
+  const int64_t n = static_cast<int64_t>(small.size());
+  const int64_t m = static_cast<int64_t>(large.size());
+  const struct {
+    const std::string& contents;
+    const std::string& deflated;
+    int64_t stated;
+  } cases[] = {
+      {small, small_deflated, 10},    {small, small_deflated, n - 1},
+      {small, small_deflated, n + 1}, {small, small_deflated, 9000000},
+      {large, large_pieces, 1000},    {large, large_pieces, m - 1},
+      {large, large_pieces, m + 1},   {large, large_pieces, 2 * m},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.contents.size()) + " stated as " + std::to_string(c.stated));
+    WriteFile(dir / "in.zip", OneEntryZip(c.contents, c.deflated, c.stated));
+    EXPECT_FALSE(UnpacksWell(dir / "in.zip"));
+  }
+  WriteFile(dir / "in.zip", OneEntryZip(small, small_deflated));
+  EXPECT_TRUE(UnpacksWell(dir / "in.zip"));
+}
+
+// Central records that share one local entry: a small archive that would unpack as much more
+// data than it holds is refused before anything is written.
+TEST(UnpackArchiveTest, EntriesThatOverlapAreRefused) {
+  ScratchFolder dir;
+  const std::string text = testing::TextLines(1 << 20);
+  const std::string deflated = DeflatedWithSyncFlushes(text);
+  WriteFile(dir / "one.zip", OneEntryZip(text, deflated));
+  EXPECT_TRUE(UnpacksWell(dir / "one.zip"));
+  for (const int records : {2, 200}) {
+    SCOPED_TRACE(records);
+    WriteFile(dir / "many.zip", OneEntryZip(text, deflated, -1, records));
+    EXPECT_FALSE(UnpacksWell(dir / "many.zip"));
+  }
+}
+
+// An archive has at least its end record: an empty file, or one cut off before the end
+// record, is damaged, for a listing as for an unpack.
+TEST(UnpackArchiveTest, AnArchiveWithoutItsEndRecordIsDamaged) {
+  ScratchFolder dir;
+  MakeZip(dir / "good.zip", {{"a.txt", "A"}});
+  const std::string good = ReadFile(dir / "good.zip");
+  for (const std::string& bytes : {std::string(), good.substr(0, good.size() - 22)}) {
+    SCOPED_TRACE(bytes.size());
+    WriteFile(dir / "bad.zip", bytes);
+    EXPECT_THROW(ListArchive(dir / "bad.zip"), ZipError);
+    EXPECT_FALSE(UnpacksWell(dir / "bad.zip"));
+  }
+  // An archive of no entries (its end record alone) is still one.
+  WriteFile(dir / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_TRUE(ListArchive(dir / "empty.zip").empty() && UnpacksWell(dir / "empty.zip"));
+}
+
+// Bits of a raw deflate stream, first bit lowest.
+class Bits {
+ public:
+  void Add(uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) Push((value >> i) & 1);
+  }
+  // A Huffman code, its highest bit first.
+  void Code(uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; --i) Push((code >> i) & 1);
+  }
+  void Align() {
+    while (used_ != 0) Push(0);
+  }
+  void Bytes(const std::string& bytes) {
+    Align();
+    out_ += bytes;
+  }
+  std::string out() {
+    Align();
+    return out_;
+  }
+
+ private:
+  void Push(uint32_t bit) {
+    if (used_ == 0) out_.push_back('\0');
+    out_.back() = static_cast<char>(out_.back() | (bit << used_));
+    used_ = (used_ + 1) % 8;
+  }
+  std::string out_;
+  int used_ = 0;
+};
+
+// A stored block of `data`.
+void StoredBlock(Bits& bits, const std::string& data, bool final) {
+  bits.Add(final ? 1 : 0, 1);
+  bits.Add(0, 2);
+  std::string header;
+  testing::PutLittleEndian(&header, data.size(), 2);
+  testing::PutLittleEndian(&header, ~data.size() & 0xFFFF, 2);
+  bits.Bytes(header + data);
+}
+
+// A block of fixed codes copying 3 bytes with the literal/length code `length_code` (286 or
+// 287: reserved; 257: three bytes) and distance code `distance_code` (30 or 31: reserved; 0:
+// one byte back), after `history` in a stored block.
+std::string ReservedCodeStream(int length_code, int distance_code, bool final = true) {
+  Bits bits;
+  StoredBlock(bits, testing::TextLines(40000), false);
+  bits.Add(final ? 1 : 0, 1);
+  bits.Add(1, 2);
+  bits.Code(0x30 + 'a', 8);
+  if (length_code >= 280) {
+    bits.Code(0xC0 + (length_code - 280), 8);
+  } else {
+    bits.Code(length_code - 256, 7);
+  }
+  bits.Code(static_cast<uint32_t>(distance_code), 5);
+  if (distance_code >= 4) bits.Add(0, 13);   // the extra bits of the largest distance codes
+  bits.Code(0, 7);                           // end of block
+  if (!final) StoredBlock(bits, "", false);  // a piece ends here
+  return bits.out();
+}
+
+// What a decoder that takes the reserved codes for others would read from a stream; "" when
+// it cannot read it.
+std::string LenientReading(const std::string& deflated) {
+  std::string out(64 << 20, '\0');
+  size_t made = 0;
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  const bool read = libdeflate_deflate_decompress(d, deflated.data(), deflated.size(), out.data(),
+                                                  out.size(), &made) == LIBDEFLATE_SUCCESS;
+  libdeflate_free_decompressor(d);
+  out.resize(read ? made : 0);
+  return out;
+}
+
+// The literal/length codes 286 and 287 and the distance codes 30 and 31 are reserved: a stream
+// using one is damaged, in a small entry, a large one read in pieces and one read in order,
+// even when the directory's CRC is that of a reading that takes them for other codes.
+TEST(UnpackArchiveTest, ReservedDeflateCodesFailEveryEntry) {
+  ScratchFolder dir;
+  const std::string text = testing::TextLines(6 << 20);
+  WriteFile(dir / "text", text);
+  const std::string pieces = DeflatedInPieces(dir / "text", text);
+  for (const auto& [length_code, distance_code] :
+       {std::pair{286, 0}, std::pair{287, 0}, std::pair{257, 30}, std::pair{257, 31}}) {
+    const std::string shape = std::to_string(length_code) + "/" + std::to_string(distance_code);
+    const std::string small = ReservedCodeStream(length_code, distance_code);
+    // A piece of its own before a pack's pieces; and the same after sync-flushed data, which
+    // is read in order.
+    const std::string large = ReservedCodeStream(length_code, distance_code, false) + pieces;
+    std::string flushed = DeflatedWithSyncFlushes(text);
+    flushed[0] = static_cast<char>(flushed[0] & ~1);  // its first block is no longer the last
+    const std::string in_order = ReservedCodeStream(length_code, distance_code, false) + flushed;
+    for (const auto& [name, stream] : {std::pair{"small", &small}, std::pair{"pieces", &large},
+                                       std::pair{"in order", &in_order}}) {
+      SCOPED_TRACE(shape + " " + name);
+      const std::string lenient = LenientReading(*stream);
+      ASSERT_FALSE(lenient.empty());
+      WriteFile(dir / "in.zip", OneEntryZip(lenient, *stream));
+      EXPECT_FALSE(UnpacksWell(dir / "in.zip"));
+    }
   }
 }
 

@@ -28,13 +28,21 @@ Fd::~Fd() {
 }
 
 int OpenCreating(const std::string& native, int flags, mode_t mode) {
+  return OpenCreatingAt(AT_FDCWD, native, flags, mode);
+}
+
+int OpenCreatingAt(int at, const std::string& native, int flags, mode_t mode) {
   if (Refused(FileOp::kCreate)) return -1;
-  return ::open(native.c_str(), flags | O_CREAT, mode);
+  return ::openat(at, native.c_str(), flags | O_CREAT, mode);
 }
 
 int MakeFolder(const std::string& native, mode_t mode) {
+  return MakeFolderAt(AT_FDCWD, native, mode);
+}
+
+int MakeFolderAt(int at, const std::string& native, mode_t mode) {
   if (Refused(FileOp::kCreate)) return -1;
-  return ::mkdir(native.c_str(), mode);
+  return ::mkdirat(at, native.c_str(), mode);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -88,18 +96,30 @@ int SyncFolderOf(const std::string& native_file) {
   return 0;
 }
 
-int Rename(const std::string& from, const std::string& to) {
+int SyncFolder(int folder) {
+  if (Refused(FileOp::kSync)) return -1;
+  if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS) return -1;
+  return 0;
+}
+
+int Rename(const std::string& from, const std::string& to) { return RenameAt(AT_FDCWD, from, to); }
+
+int RenameAt(int at, const std::string& from, const std::string& to) {
   if (Refused(FileOp::kRename)) return -1;
-  return ::rename(from.c_str(), to.c_str());
+  return ::renameat(at, from.c_str(), at, to.c_str());
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
+  return RenameNoReplaceAt(AT_FDCWD, from, to);
+}
+
+int RenameNoReplaceAt(int at, const std::string& from, const std::string& to) {
   if (Refused(FileOp::kRename)) return -1;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // A file system without the no-replace rename: a hard link refuses an existing name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return -1;
-  ::unlink(from.c_str());
+  if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) return -1;
+  ::unlinkat(at, from.c_str(), 0);
   return 0;
 }
 

@@ -27,10 +27,12 @@ class Fd {
   int fd_;
 };
 
-// open() with O_CREAT among `flags`.
+// open() with O_CREAT among `flags`; openat() relative to the folder `at`.
 int OpenCreating(const std::string& native, int flags, mode_t mode);
-// mkdir().
+int OpenCreatingAt(int at, const std::string& native, int flags, mode_t mode);
+// mkdir(); mkdirat() relative to the folder `at`.
 int MakeFolder(const std::string& native, mode_t mode);
+int MakeFolderAt(int at, const std::string& native, mode_t mode);
 // Writes all of `size` bytes, going on after short writes and interruptions. False with errno
 // set when a write failed.
 bool WriteAll(int fd, const char* data, size_t size);
@@ -43,9 +45,13 @@ int SyncFile(int fd);
 // Forces the folder holding `native_file` to the disk, so that a rename or a new name in it
 // survives a crash. File systems that cannot sync a folder count as done.
 int SyncFolderOf(const std::string& native_file);
-// rename(), replacing an existing file.
+// rename(), replacing an existing file; renameat() of two names of the folder `at`.
 int Rename(const std::string& from, const std::string& to);
+int RenameAt(int at, const std::string& from, const std::string& to);
 // Gives `from` the name `to` only when nothing has that name yet (EEXIST otherwise).
 int RenameNoReplace(const std::string& from, const std::string& to);
+int RenameNoReplaceAt(int at, const std::string& from, const std::string& to);
+// fsync() of a folder; file systems that cannot sync a folder count as done.
+int SyncFolder(int folder);
 
 }  // namespace qv::platform::posix

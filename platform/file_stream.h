@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/confined_folder.h"
 #include "platform/os_error.h"
 
 namespace qv::platform {
@@ -62,6 +63,10 @@ class FileWriter {
   // A kNewFile writer, or null when something of that name exists already: one call both
   // tests for the name and creates the file. Throws OsError for any other failure.
   static std::unique_ptr<FileWriter> TryCreateNew(std::string_view path);
+  // The file `name` of `folder` (kReplace or kNewName), written under a temporary name in
+  // that folder and renamed there: nothing goes through a link, and the folder is the one
+  // opened whatever happens to its path meanwhile. `folder` must outlive the writer.
+  FileWriter(const ConfinedFolder& folder, std::string_view name, Target target);
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
@@ -91,6 +96,8 @@ class FileWriter {
   Target target_ = Target::kReplace;
   bool forced_ = true;
   int fd_ = -1;
+  intptr_t folder_ = -1;  // the folder the names are in, when made from a ConfinedFolder
+  int At() const;         // the folder the names are taken in (POSIX)
 };
 
 // Overwrites bytes of an existing file in place, at `offset` from its start. Throws OsError.

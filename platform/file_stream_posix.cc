@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,9 @@ struct Replaced {
 
 // Looks at the file a replacement would take the place of, refusing what may not be
 // replaced: a link, a read-only file, a folder.
-Replaced CheckReplaceable(const std::string& native, std::string_view path) {
+Replaced CheckReplaceable(int at, const std::string& native, std::string_view path) {
   Replaced r;
-  if (::lstat(native.c_str(), &r.st) != 0) {
+  if (::fstatat(at, native.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) throw LastOsError("replace", std::string(path));
     return r;
   }
@@ -101,13 +102,43 @@ FileWriter::FileWriter(std::string_view path, Target target) : path_(path), targ
     temp_native_ = native;
   } else {
     // Refused before a byte is written; looked at again when the file is put in place.
-    if (target == Target::kReplace && CheckReplaceable(native, path).exists) {
+    if (target == Target::kReplace && CheckReplaceable(AT_FDCWD, native, path).exists) {
       mode = 0600;  // until Commit gives it the replaced file's permissions
     }
     final_native_ = native;
     temp_native_ = NativeForStream(SiblingTempPath(path), "write");
   }
   fd_ = posix::OpenCreating(temp_native_, O_WRONLY | O_EXCL | O_CLOEXEC, mode);
+  if (fd_ < 0) {
+    const int error = errno;
+    temp_native_.clear();  // not created: nothing of ours to remove
+    throw ErrorFor(error, "create", path_);
+  }
+}
+
+int FileWriter::At() const { return folder_ >= 0 ? static_cast<int>(folder_) : AT_FDCWD; }
+
+FileWriter::FileWriter(const ConfinedFolder& folder, std::string_view name, Target target)
+    : path_(folder.path() + std::string(name)), target_(target), folder_(folder.handle_) {
+  final_native_ = NativeForStream(name, "write");
+  if (target == Target::kNewFile || final_native_.empty() ||
+      final_native_.find('/') != std::string::npos) {
+    throw ErrorFor(EINVAL, "write", path_);
+  }
+  mode_t mode = 0666;
+  if (target == Target::kReplace && CheckReplaceable(At(), final_native_, path_).exists) {
+    mode = 0600;  // until Commit gives it the replaced file's permissions
+  }
+  // A short name of its own, whatever the length of the final one; a free one is found at the
+  // first try unless something else is using such names.
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
+    temp_native_ =
+        ".qv" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd_ =
+        posix::OpenCreatingAt(At(), temp_native_, O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     const int error = errno;
     temp_native_.clear();  // not created: nothing of ours to remove
@@ -133,7 +164,7 @@ std::unique_ptr<FileWriter> FileWriter::TryCreateNew(std::string_view path) {
 
 FileWriter::~FileWriter() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temp_native_.empty()) ::unlink(temp_native_.c_str());
+  if (!temp_native_.empty()) ::unlinkat(At(), temp_native_.c_str(), 0);
 }
 
 void FileWriter::Write(const char* data, size_t size) {
@@ -165,7 +196,7 @@ void FileWriter::Commit() {
   }
   if (forced_ && posix::SyncFile(fd_) != 0) throw LastOsError("write to disk", path_);
   if (target_ == Target::kReplace) {
-    const Replaced old = CheckReplaceable(final_native_, path_);
+    const Replaced old = CheckReplaceable(At(), final_native_, path_);
     if (old.exists) {
       if (::fchmod(fd_, old.st.st_mode & 07777) != 0) throw LastOsError("replace", path_);
       // Only a privileged process may give a file away; for others the owner is theirs anyway.
@@ -182,14 +213,16 @@ void FileWriter::Commit() {
   fd_ = -1;
   if (::close(fd) != 0) throw LastOsError("write", path_);
   const int renamed = target_ == Target::kNewName
-                          ? posix::RenameNoReplace(temp_native_, final_native_)
-                          : posix::Rename(temp_native_, final_native_);
+                          ? posix::RenameNoReplaceAt(At(), temp_native_, final_native_)
+                          : posix::RenameAt(At(), temp_native_, final_native_);
   if (renamed != 0) throw LastOsError("replace", path_);
   temp_native_.clear();
   // The new file is in place and on the disk; forcing its folder only makes the new name
   // durable sooner. A failure there is not reported: the replacement has happened, and saying
   // it failed would have the caller report a save that took place as lost.
-  if (forced_) (void)posix::SyncFolderOf(final_native_);
+  if (forced_) {
+    (void)(folder_ >= 0 ? posix::SyncFolder(At()) : posix::SyncFolderOf(final_native_));
+  }
 }
 
 void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {

@@ -155,6 +155,14 @@ FileWriter::FileWriter(std::string_view path, Target target) : path_(path), targ
   temp_native_ = NativeOfWide(temp);
 }
 
+// The folder is held open, and every folder above it, without leave to rename or delete them:
+// the path leads to it as long as it is used.
+FileWriter::FileWriter(const ConfinedFolder& folder, std::string_view name, Target target)
+    : FileWriter(folder.path() + std::string(name),
+                 target == Target::kNewFile ? Target::kNewName : target) {
+  folder_ = folder.handle_;
+}
+
 FileWriter::FileWriter(std::string_view path, Absent) : path_(path), target_(Target::kNewFile) {
   const std::wstring wide = WideForStream(path, "write");
   fd_ = CreateDescriptor(wide);

@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "packwell/test_support.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -61,6 +65,65 @@ class ContainersTest : public ::testing::Test {
   PackwellHost host_{packwell_};
   ScratchFolder dir_;
 };
+
+// Every unpack entry point, into a target whose subfolder `sub` and file `c.txt` are links to
+// a folder and a file outside it: nothing outside is written, created or replaced, and the
+// call does not report success.
+TEST_F(ContainersTest, NoUnpackWritesThroughALinkInItsTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making links takes rights a test run has not";
+#else
+  const std::vector<std::pair<std::string, std::string> > entries = {
+      {"a.txt", "A"}, {"c.txt", "evil"}, {"sub/c.txt", "evil"}, {"sub/new.txt", "evil"}};
+  MakeZip(dir_ / "plain.zip", entries);
+  const std::string zip = ReadFile(dir_ / "plain.zip");
+  // A project file with a 54-byte header, and a tender file with a 64-byte one.
+  WriteFile(dir_ / "project.gc", std::string(54, 'h') + zip);
+  WriteFile(dir_ / "bid.tbf", "TBWJ000000000000PY" + std::string(46, 'x') + zip);
+  const struct {
+    const char* name;
+    std::function<int32_t(const std::string&)> unpack;
+  } entry_points[] = {
+      {"UnzipqvgcFile",
+       [&](const std::string& t) {
+         return host_.UnzipqvgcFile(1, dir_ / "project.gc", t, "m", 54, false, std::nullopt, true,
+                                    true);
+       }},
+      {"Xr_UnzipQvgcFile",
+       [&](const std::string& t) {
+         return host_.XrUnzipQvgcFile(dir_ / "project.gc", t, 54, nullptr, std::nullopt, true,
+                                      true);
+       }},
+      {"qvsUnzipFile",
+       [&](const std::string& t) {
+         return host_.QvsUnzipFile(1, dir_ / "plain.zip", t, false, std::nullopt, true, false);
+       }},
+      {"qvsExtZipFilesShow",
+       [&](const std::string& t) {
+         return host_.QvsExtZipFilesShow(1, dir_ / "plain.zip", t, false);
+       }},
+      {"UnzipQvgcFile_2014",
+       [&](const std::string& t) {
+         return host_.UnzipQvgcFile2014(dir_ / "plain.zip", t, {}, nullptr, false, true, true);
+       }},
+      {"IUnzipFile",
+       [&](const std::string& t) { return host_.IUnzipFile(dir_ / "plain.zip", t, true, true); }},
+      {"unzipTBFile",
+       [&](const std::string& t) { return host_.UnzipTBFile(dir_ / "bid.tbf", t, std::nullopt); }},
+  };
+  for (const auto& entry_point : entry_points) {
+    SCOPED_TRACE(entry_point.name);
+    ScratchFolder outside;
+    WriteFile(outside / "c.txt", "outside");
+    ScratchFolder target;
+    ASSERT_EQ(::symlink(outside.path().c_str(), (target / "sub").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "c.txt").c_str(), (target / "c.txt").c_str()), 0);
+    EXPECT_NE(entry_point.unpack(target.path()), 0);
+    EXPECT_EQ(FilesBelow(outside.path()), V{"c.txt"});
+    EXPECT_EQ(ReadFile(outside / "c.txt"), "outside");
+  }
+#endif
+}
 
 // --- Plain project files ------------------------------------------------------------------
 
