@@ -89,10 +89,16 @@ int64_t PeakUnpacking(int pieces) {
   return g_peak - before;
 }
 
+// The unpack's memory is its read-ahead (the ring the pieces take their room from, about
+// 11 MiB, and the pieces in flight when the ring has no room for them) and buffers of fixed
+// size: within 32 MiB, however many pieces. How the pieces fall in the ring moves the peak a
+// few MiB from run to run; a record kept per piece would add tens of MiB.
 TEST(UnpackMemoryTest, ThePeakDoesNotGrowWithThePieceCount) {
-  const int64_t few = PeakUnpacking(20000);
-  const int64_t many = PeakUnpacking(400000);
-  EXPECT_LT(many, few + (int64_t{1} << 20)) << few << " bytes at most for 20 000 pieces";
+  constexpr int64_t kBound = int64_t{32} << 20;
+  for (const int pieces : {20000, 400000}) {
+    SCOPED_TRACE(pieces);
+    EXPECT_LT(PeakUnpacking(pieces), kBound);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Links met by listings, tree deletion and identity checks.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/confined_folder.h"
+#include "platform/file_stream.h"
 #include "platform/files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -108,6 +111,55 @@ TEST_F(FileLinksTest, IdentityFollowsEveryPathToOneFile) {
   ASSERT_TRUE(GetFileIdentity(dir_ / "outside/inner/deep.txt", &b));
   EXPECT_NE(a, b);
   EXPECT_FALSE(GetFileIdentity(dir_ / "missing", &b));
+}
+
+// A confined folder makes and enters its subfolders and refuses a link on the way, at any
+// level; a file written in it goes under a temporary name of that folder and takes its own
+// name at the commit, never through a link.
+TEST_F(FileLinksTest, AConfinedFolderNeverGoesThroughALink) {
+  Link(dir_ / "outside", "tree/to_folder");
+  Link("../outside/inner", "tree/sub/relative");
+  Link(dir_ / "outside/keep.txt", "tree/sub/to_file");
+  const ConfinedFolder tree(dir_ / "tree");
+  try {
+    (void)tree.Enter("to_folder");
+    ADD_FAILURE() << "a link entered";
+  } catch (const OsError& e) {
+    EXPECT_EQ(e.code(), ELOOP) << e.what();
+  }
+  const ConfinedFolder sub = tree.Enter("sub");
+  EXPECT_THROW((void)sub.Enter("relative"), OsError);
+  EXPECT_THROW((void)sub.Enter("own.txt"), OsError);  // a file, not a folder
+  EXPECT_EQ(sub.Look("own.txt"), ConfinedFolder::Kind::kFile);
+  EXPECT_EQ(sub.Look("relative"), ConfinedFolder::Kind::kLink);
+  EXPECT_EQ(sub.Look("to_file"), ConfinedFolder::Kind::kLink);
+  EXPECT_EQ(sub.Look("none"), ConfinedFolder::Kind::kNone);
+  EXPECT_EQ(tree.Look("sub"), ConfinedFolder::Kind::kFolder);
+
+  // Made where missing, and written under another name until the commit.
+  const ConfinedFolder made = sub.Enter("made").Enter("deeper");
+  {
+    FileWriter writer(made, "new.txt", FileWriter::Target::kNewName);
+    writer.Write("new", 3);
+    EXPECT_TRUE(ListDirectory(dir_ / "tree/sub/made/deeper").size() == 1);
+    EXPECT_FALSE(FileExists(dir_ / "tree/sub/made/deeper/new.txt"));
+    writer.Commit();
+  }
+  EXPECT_EQ(ReadWholeFile(dir_ / "tree/sub/made/deeper/new.txt"), "new");
+  {
+    FileWriter writer(made, "gone.txt", FileWriter::Target::kNewName);
+    writer.Write("part", 4);
+  }  // not committed: nothing is left
+  EXPECT_EQ(ListDirectory(dir_ / "tree/sub/made/deeper").size(), 1u);
+  // A new name that something took meanwhile, and a link at the name, are refused.
+  FileWriter late(sub, "own.txt", FileWriter::Target::kNewName);
+  late.Write("late", 4);
+  EXPECT_THROW(late.Commit(), OsError);
+  EXPECT_THROW(FileWriter(sub, "to_file", FileWriter::Target::kReplace), OsError);
+  EXPECT_FALSE(sub.ClearReadOnly("to_file"));
+  EXPECT_TRUE(sub.SetReadOnly("own.txt") && sub.ClearReadOnly("own.txt"));
+  ExpectOutsideIntact();
+  EXPECT_EQ(ReadWholeFile(dir_ / "tree/sub/own.txt"), "own");
 }
 
 }  // namespace
