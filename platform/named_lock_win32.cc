@@ -29,7 +29,9 @@ std::wstring MutexName(std::string_view name) {
     if (!ok) valid = false;
   }
   if (!valid) throw win32::ErrorFor(ERROR_INVALID_NAME, "bad lock name", std::string(name));
-  return L"Local\\qv-" + std::wstring(name.begin(), name.end());
+  // The bare name in the session's namespace, as other programs name their mutexes: the
+  // estimating program creates its lock as "QVZELTRA_2014", and that mutex must be the one seen.
+  return L"Local\\" + std::wstring(name.begin(), name.end());
 }
 
 }  // namespace

@@ -280,6 +280,19 @@ TEST(Win32NamedLockTest, OneHolderAtATimeAndProbingTakesNothing) {
   EXPECT_THROW(AcquireNamedLock("bad\\name"), OsError);
 }
 
+// Another program's mutex, created under its bare name as a program does that knows nothing of
+// this layer, is the lock of that name.
+TEST(Win32NamedLockTest, AMutexOfTheBareNameIsTheLock) {
+  const std::string name = "qv_host_" + std::to_string(::GetCurrentProcessId());
+  const std::wstring wide(name.begin(), name.end());
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, wide.c_str());
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_TRUE(NamedLockHeld(name));
+  EXPECT_EQ(AcquireNamedLock(name), nullptr);
+  ::CloseHandle(mutex);
+  EXPECT_FALSE(NamedLockHeld(name));
+}
+
 TEST(Win32LoaderTest, LoadsByBareNameAndFindsExports) {
   EXPECT_EQ(LibraryFileName("Packwell"), "Packwell.dll");
   EXPECT_EQ(LibraryFileName("Packwell.DLL"), "Packwell.DLL");
