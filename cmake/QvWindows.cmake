@@ -11,7 +11,7 @@ add_compile_options(-Wno-restrict)
 
 # The tests that are built for Windows: those of the libraries, the boundary and the exports.
 set(QV_WINDOWS_TESTS
-  platform_win32_test
+  platform_win32_test platform_http_test
   boundary_test
   codelyn_test codelyn_exports_test
   gridmove_test gridmove_exports_test
@@ -29,6 +29,11 @@ if(QV_BUILD_TESTS)
     target_compile_options(${t} PRIVATE -w)
   endforeach()
 endif()
+
+# The tests' in-process HTTP server: the single header of scripts/windows-deps.sh, on Winsock.
+add_library(cpp-httplib INTERFACE)
+target_include_directories(cpp-httplib SYSTEM INTERFACE ${QV_WINDOWS_DEPS}/include/cpp-httplib)
+target_link_libraries(cpp-httplib INTERFACE ws2_32)
 
 set(QV_WINDOWS_EXPORT_LISTS ${CMAKE_CURRENT_LIST_DIR}/windows)
 

@@ -134,7 +134,15 @@ build_libdeflate() {
   rm -rf "$build"
 }
 
+# The test programs' HTTP server: the source package's single header (Debian's own build
+# splits it into a header and a shared library for this machine).
+build_cpp-httplib() {
+  mkdir -p "$prefix/include/cpp-httplib"
+  cp "$1/httplib.h" "$prefix/include/cpp-httplib/httplib.h"
+}
+
 build_once libzip
 build_once sqlite3
 build_once libdeflate
+build_once cpp-httplib
 echo "$prefix"
