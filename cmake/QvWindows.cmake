@@ -49,9 +49,23 @@ function(qv_windows_deliverable name)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "")
   add_dependencies(windows_dlls ${name})
+  set_property(GLOBAL APPEND PROPERTY QV_WINDOWS_DELIVERABLES ${name})
   if(QV_BUILD_TESTS)
     add_test(NAME ${name}_export_table
              COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/check-exports.sh ${CMAKE_OBJDUMP}
                      $<TARGET_FILE:${name}> ${QV_WINDOWS_EXPORT_LISTS}/${name}.exports)
   endif()
+endfunction()
+
+# What scripts/package-windows.sh puts into the package: the version, the architecture and the
+# deliverables' file names, one "KEY=VALUE" a line in the build folder. Called once, after every
+# deliverable is declared.
+function(qv_write_windows_package_manifest)
+  get_property(deliverables GLOBAL PROPERTY QV_WINDOWS_DELIVERABLES)
+  set(files "")
+  foreach(d ${deliverables})
+    string(APPEND files "FILE=$<TARGET_FILE_NAME:${d}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/windows-package.txt CONTENT
+       "VERSION=${PROJECT_VERSION}\nARCH=${CMAKE_SYSTEM_PROCESSOR}\nOBJDUMP=${CMAKE_OBJDUMP}\n${files}")
 endfunction()

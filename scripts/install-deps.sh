@@ -32,7 +32,7 @@ case "$set_name" in
   windows)
     packages=(
       cmake ninja-build googletest dpkg-dev tcl binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-      g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+      g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip unzip
     )
     # 32-bit Wine comes with the i386 architecture, and only where 32-bit programs can run.
     if "$(dirname "$0")/can-run-32bit.sh"; then
