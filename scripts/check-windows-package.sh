@@ -13,9 +13,14 @@ faults=0
 fault() { echo "$zip: $*" >&2; faults=$((faults + 1)); }
 
 # The DLLs every Windows the host runs on has.
-system_dlls=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll bcrypt.dll
- ole32.dll oleaut32.dll msvcrt.dll shell32.dll shlwapi.dll wininet.dll winhttp.dll ws2_32.dll
- iphlpapi.dll uxtheme.dll version.dll "
+system_dlls=(kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll bcrypt.dll
+  ole32.dll oleaut32.dll msvcrt.dll shell32.dll shlwapi.dll wininet.dll winhttp.dll ws2_32.dll
+  iphlpapi.dll uxtheme.dll version.dll)
+from_windows() {
+  local d
+  for d in "${system_dlls[@]}"; do [ "$d" = "$1" ] && return 0; done
+  return 1
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +40,7 @@ for f in "${files[@]}"; do
   esac
   while IFS= read -r dll; do
     lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
-    case "$system_dlls" in *" $lower "*) continue ;; esac
+    from_windows "$lower" && continue
     [ "$lower" = borlndmm.dll ] && continue
     case "$lower" in
       libgcc*|libstdc++*|libwinpthread*|libssp*|libgomp*) fault "$f imports the MinGW runtime $dll" ;;

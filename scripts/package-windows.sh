@@ -38,6 +38,8 @@ trap 'rm -rf "$stage"' EXIT
 for f in "${files[@]}"; do
   [ -f "$build/bin/$f" ] || { echo "package-windows: $build/bin/$f is missing" >&2; exit 1; }
   cp "$build/bin/$f" "$stage/"
+  # Without the debugging sections the build keeps for itself: a fifth of the size.
+  "${objdump%objdump}strip" --strip-debug "$stage/$f"
 done
 
 # The install note: the template with the version, the file list and each file's imports,
@@ -68,7 +70,7 @@ zip=$dist/qavel-components-$arch-$version.zip
 rm -f "$zip"
 # Flat, without extra attributes (-X), so that equal files give an equal package.
 (cd "$stage" && TZ=UTC touch -t 202001010000 ./* && zip -q -X -D "$zip" "${files[@]}" INSTALL.txt SHA256SUMS)
-if ! scripts/check-windows-package.sh "$zip" "$manifest"; then
+if ! scripts/check-windows-package.sh "$zip" "$manifest" >&2; then
   rm -f "$zip"
   exit 1
 fi
