@@ -87,20 +87,27 @@ printf 'peak of the processes together (Pss added up, sampled every 0.2 s): %d M
 # wake-up (the scheduler's count of time slices, /proc/PID/task/*/schedstat), and its
 # processor time is read in nanoseconds from the same place.
 idle_seconds=${IDLE_SECONDS:-60}
-# "nanoseconds-on-cpu slices" of a process, all of its threads together.
-sched() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1; n += $3} END {print ns + 0, n + 0}'
-}
-helpers=$(pgrep -P "$program" | tr '\n' ' ' || true)
-read -r ns0 n0 < <(sched "$program")
-declare -A hns0 hn0
-for p in $helpers; do read -r "hns0[$p]" "hn0[$p]" < <(sched "$p"); done
-sleep "$idle_seconds"
-read -r ns1 n1 < <(sched "$program")
-awk -v ns=$((ns1 - ns0)) -v n=$((n1 - n0)) -v s="$idle_seconds" 'BEGIN {
-  printf "lumenote idle %d s with its pop-up open: %.2f wake-ups/s, %.4f%% of a core\n", s, n / s, ns / (s * 1e7) }'
-for p in $helpers; do
-  read -r ns n < <(sched "$p")
-  awk -v ns=$((ns - hns0[$p])) -v n=$((n - hn0[$p])) -v s="$idle_seconds" -v c="$(cat "/proc/$p/comm")" 'BEGIN {
-    printf "  %-16s %.2f wake-ups/s, %.4f%% of a core\n", c, n / s, ns / (s * 1e7) }'
-done
+python3 - "$idle_seconds" $program $(pgrep -P "$program" || true) <<'PY'
+import glob, sys, time
+seconds, pids = float(sys.argv[1]), sys.argv[2:]
+def sample(pid):
+    # thread id -> (nanoseconds on a processor, time slices run); threads that ended are gone.
+    out = {}
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            ns, _, slices = open(path).read().split()
+            out[path.split("/")[4]] = (int(ns), int(slices))
+        except (OSError, ValueError):
+            pass
+    return out
+names = {p: open(f"/proc/{p}/comm").read().strip() for p in pids}
+before = {p: sample(p) for p in pids}
+time.sleep(seconds)
+for p in pids:
+    ns = slices = 0
+    for tid, (n, s) in sample(p).items():
+        n0, s0 = before[p].get(tid, (0, 0))  # a thread made meanwhile counts whole
+        ns, slices = ns + n - n0, slices + s - s0
+    print(f"idle {seconds:.0f} s, pop-up open: {names[p]:<16} {slices / seconds:6.2f} wake-ups/s, "
+          f"{ns / (seconds * 1e7):.4f}% of a core")
+PY

@@ -35,8 +35,7 @@ class ScreenEnvironment : public TestEnvironment {
 class NotifierWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string& skip = qv::testing::GtkDisplaySkipReason();
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    QV_NEED_GTK_DISPLAY();
     state_.paths = InitPaths(scratch_.path());
     for (const char* page : {"/p/a1.htm", "/p/a2.htm"}) {
       server_.server().Get(page, [page](const httplib::Request&, httplib::Response& response) {

@@ -45,8 +45,7 @@ class Sampler {
 class PackwellWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string& skip = qv::testing::GtkDisplaySkipReason();
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    QV_NEED_GTK_DISPLAY();
     // Enough data that compressing it takes many progress events.
     std::mt19937 random(7);
     std::string bytes(1 << 20, '\0');
@@ -100,8 +99,7 @@ TEST_F(PackwellWindowsTest, TheCompactLayoutRunsItsJobInsideItsModalLoop) {
 class QuestionDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string& skip = qv::testing::GtkDisplaySkipReason();
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    QV_NEED_GTK_DISPLAY();
   }
 
   // Asks about `path` while `commands` (xdotool, on the dialog's window) answer it.

@@ -28,8 +28,7 @@ using qv::testing::PumpUntil;
 class GtkUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string& skip = qv::testing::GtkDisplaySkipReason();
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    QV_NEED_GTK_DISPLAY();
   }
 
   std::unique_ptr<Window> NewShownWindow(int left, int top, int width, int height) {

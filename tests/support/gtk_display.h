@@ -1,10 +1,14 @@
 // Real windows in tests: the process's UI becomes the GTK backend on an X server of its own
 // (Xvfb), started at the first call and kept for the life of the process. Tests skip with the
-// reason when that cannot be, and in the sanitizer build, where GTK and WebKit are not run.
+// reason when that cannot be, and in the sanitizer build, where GTK and WebKit are not run;
+// in CI (CI=true) a display that cannot be had fails the test instead, so that a machine
+// without Xvfb never passes the window tests by skipping them.
 #pragma once
 
 #include <glib.h>
 #include <stdlib.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <string>
@@ -34,6 +38,30 @@ inline const std::string& GtkDisplaySkipReason() {
   }();
   return reason;
 }
+
+// Whether the test's display not being there is a failure rather than a reason to skip: in CI,
+// except in the sanitizer build, which never runs GTK.
+inline bool GtkDisplayRequired() {
+#ifdef QV_SANITIZER_BUILD
+  return false;
+#else
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+#endif
+}
+
+// For a window test's SetUp: skips (or, where the display is required, fails) the test when
+// the GTK backend cannot be had, saying why.
+#define QV_NEED_GTK_DISPLAY()                                                       \
+  do {                                                                              \
+    const std::string& qv_display_reason = ::qv::testing::GtkDisplaySkipReason();   \
+    if (!qv_display_reason.empty()) {                                               \
+      if (::qv::testing::GtkDisplayRequired()) {                                    \
+        GTEST_FAIL() << "no display for the window test in CI: " << qv_display_reason; \
+      }                                                                             \
+      GTEST_SKIP() << qv_display_reason;                                            \
+    }                                                                               \
+  } while (false)
 
 // Serves the windows' events until `condition` holds; false when `timeout` passed first.
 template <typename Condition>
