@@ -30,7 +30,8 @@ class Timer {
   // Time left until the next tick (zero when due); `fallback` when disabled.
   std::chrono::milliseconds TimeLeft(std::chrono::milliseconds fallback) const {
     if (!enabled_) return fallback;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
+    // Rounded up: a wait that ends before the tick is due would only have to be waited again.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
     return left.count() < 0 ? std::chrono::milliseconds(0) : left;
   }
   // True when a tick is due; the next one is then scheduled one interval later.
