@@ -5,10 +5,13 @@
 // shared memory manager, so a library may grow it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "boundary/host_width.h"
 
 namespace qv::boundary {
 
@@ -17,6 +20,9 @@ struct HostList {
   void** items;
   int32_t count;
 };
+static_assert(sizeof(HostList) == ByWidth(12, 24));
+static_assert(offsetof(HostList, items) == ByWidth(4, 8));
+static_assert(offsetof(HostList, count) == ByWidth(8, 16));
 
 // The items of a host list (null or a negative count: none).
 std::span<void*> ListItems(const HostList* list);

@@ -3,15 +3,19 @@
 // allocated by the shared memory manager (platform/shared_memory.h) starting at the header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv::boundary {
 
+// Eight bytes in both widths, so the data starts 8 bytes after the block.
 struct RcHeader {
   int32_t ref_count;  // -1 marks a constant that is never counted or freed
   int32_t length;     // characters (strings) or elements (arrays)
 };
 static_assert(sizeof(RcHeader) == 8);
+static_assert(offsetof(RcHeader, ref_count) == 0);
+static_assert(offsetof(RcHeader, length) == 4);
 
 inline RcHeader* HeaderOf(const void* data) {
   return reinterpret_cast<RcHeader*>(const_cast<char*>(static_cast<const char*>(data)) -

@@ -6,5 +6,6 @@
 namespace qv::boundary {
 
 using WindowHandle = uint32_t;
+static_assert(sizeof(WindowHandle) == 4, "a 32-bit value in both widths");
 
 }  // namespace qv::boundary

@@ -1,5 +1,6 @@
 #include "tests/host_emulator/codelyn_host.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -38,6 +39,15 @@ struct CodeItem {
   char16_t* code;
   uint8_t flag;
 };
+using boundary::ByWidth;
+static_assert(offsetof(StandardEntry, code) == ByWidth(12, 16));
+static_assert(offsetof(StandardEntry, kinds) == ByWidth(20, 32));
+static_assert(offsetof(SubKindEntry, kind) == ByWidth(8, 16));
+static_assert(offsetof(SubKindEntry, options) == ByWidth(20, 32));
+static_assert(offsetof(StandardItem, codes) == ByWidth(12, 24));
+static_assert(offsetof(RangeItem, first) == ByWidth(12, 24));
+static_assert(offsetof(RangeItem, last) == ByWidth(16, 28));
+static_assert(offsetof(CodeItem, flag) == ByWidth(8, 16));
 
 // The allocate callback has no context argument: the host in a call is kept here.
 thread_local Arena* g_arena = nullptr;

@@ -1,5 +1,6 @@
 #include "tests/host_emulator/gridmove_host.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace qv::host {
@@ -53,6 +54,16 @@ struct ProjectTreeObject {
   int32_t head_value;
   List* folders;
 };
+using boundary::ByWidth;
+static_assert(offsetof(FileEntryObject, attrs) == ByWidth(16, 32));
+static_assert(offsetof(FileEntryObject, flag) == ByWidth(52, 104));
+static_assert(offsetof(FileEntryObject, number) == ByWidth(56, 108));
+static_assert(offsetof(FolderEntryObject, value64) == ByWidth(16, 24));
+static_assert(offsetof(FolderEntryObject, number1) == ByWidth(24, 32));
+static_assert(offsetof(FolderEntryObject, text2) == ByWidth(28, 40));
+static_assert(offsetof(FolderEntryObject, files) == ByWidth(32, 48));
+static_assert(offsetof(FolderEntryObject, number2) == ByWidth(36, 56));
+static_assert(offsetof(ProjectTreeObject, folders) == ByWidth(8, 16));
 
 int32_t High(size_t size) { return static_cast<int32_t>(size) - 1; }
 

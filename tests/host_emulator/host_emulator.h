@@ -7,6 +7,7 @@
 // arena made (the host holds its own reference on everything it passes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "boundary/host_width.h"
 #include "platform/dynamic_library.h"
 
 namespace qv::host {
@@ -25,6 +27,8 @@ struct List {
   void** items;
   int32_t count;
 };
+static_assert(offsetof(List, items) == boundary::ByWidth(4, 8));
+static_assert(offsetof(List, count) == boundary::ByWidth(8, 16));
 
 // The reference count in the header of a String or dynamic array.
 int32_t RefCount(const void* data);
