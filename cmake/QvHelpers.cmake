@@ -1,5 +1,15 @@
 include(GoogleTest)
 
+# What every test finds in its environment beside its UI backend: under a cross-compiling
+# emulator (the i386 build on a machine that does not start 32-bit programs) the emulator's
+# path in QV_EMULATOR, so that a test runs the build's other programs through it, or skips what
+# cannot run there.
+set(QV_TEST_EMULATOR_ENV "")
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 qv_emulator)
+  set(QV_TEST_EMULATOR_ENV ";QV_EMULATOR=${qv_emulator}")
+endif()
+
 # qv_test(name SOURCES a.cc b.cc [LIBS x y]) builds one GoogleTest binary and registers its
 # tests with CTest. Tests run from the build's bin folder so that they find the deliverables.
 function(qv_test name)
@@ -19,7 +29,8 @@ function(qv_test name)
     return()
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                       PROPERTIES ENVIRONMENT "QV_UI=script" DISCOVERY_TIMEOUT 60)
+                       PROPERTIES ENVIRONMENT "QV_UI=script${QV_TEST_EMULATOR_ENV}"
+                       DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # qv_deliverable(Name SOURCES ...) builds one shared library the host loads by name.

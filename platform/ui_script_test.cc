@@ -20,6 +20,9 @@ void NameTheScriptedBackend() {
 // In a fresh process where the environment names the scripted backend, asking for it before
 // anything else used the UI finds it (the backend is chosen then, not left unchosen).
 TEST(ScriptedUiDeathTest, TheFirstAskChoosesTheBackendTheEnvironmentNames) {
+  if (std::getenv("QV_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "under a user-mode emulator the program cannot start itself anew";
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the program anew
   EXPECT_EXIT(
       {

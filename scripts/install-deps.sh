@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh core      # what building and running qvhost and the libraries need
 #   scripts/install-deps.sh [test]    # core, and what the tests, benchmarks and fuzz targets need
 #   scripts/install-deps.sh windows   # the MinGW-w64 cross build and Wine (build-windows.sh)
+#   scripts/install-deps.sh i386      # the Linux i386 build and its tests (build-i386.sh)
 #
 # apt's own output goes to a log file, named with its last lines when the install fails.
 set -euo pipefail
@@ -42,8 +43,22 @@ case "$set_name" in
       packages+=(wine32:i386)
     fi
     ;;
+  i386)
+    # g++ -m32 with Debian's i386 libraries beside the native ones (multiarch), and the user
+    # mode emulator that runs the tests where the kernel does not start 32-bit programs.
+    packages=(
+      cmake ninja-build g++ g++-multilib pkg-config nlohmann-json3-dev googletest qemu-user-static
+      zip unzip python3 time
+      libzip-dev:i386 zlib1g-dev:i386 libdeflate-dev:i386 libcurl4-openssl-dev:i386
+      libsqlite3-dev:i386 libglib2.0-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+      libcpp-httplib-dev:i386 libbenchmark-dev:i386
+    )
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      [ "$(id -u)" -eq 0 ] && dpkg --add-architecture i386 || sudo dpkg --add-architecture i386
+    fi
+    ;;
   *)
-    echo "install-deps.sh: unknown set '$set_name' (core, test, windows)" >&2
+    echo "install-deps.sh: unknown set '$set_name' (core, test, windows, i386)" >&2
     exit 2
     ;;
 esac
