@@ -76,20 +76,62 @@ class PlaceTracker {
   std::vector<Frame> frames_;
 };
 
-// The first reading: builds the document and stops at a key given twice in one object (the
-// library would keep the last one silently).
+// A row of a table as the quick reading builds it straight from the text: the values the row
+// loaders take (cells, height, three index texts), how many of them are cells (checked against
+// the table's columns later) and its row number when given.
+struct ReadyRow {
+  std::optional<int32_t> row;
+  size_t cells = 0;
+  std::vector<std::string> values;
+};
+// The rows of each "rows" and "head_rows" array, by the array's (empty) value in the document.
+using ReadyRows = std::unordered_map<const json*, std::vector<ReadyRow>>;
+
+// The quick reading met something it does not take: the careful reading starts again and
+// names the fault, if there is one.
+struct GiveUp {};
+
+// Builds the document and stops at a key given twice in one object (the library would keep
+// the last one silently). Given `ready`, it reads quickly: the rows of tables, nearly all of a
+// large description, go straight into their final form instead of into the document, and it
+// gives up at anything a well-formed row does not hold.
 class DocumentBuilder : public nlohmann::json_sax<json> {
  public:
-  explicit DocumentBuilder(json* root) : root_(root) {}
+  explicit DocumentBuilder(json* root, ReadyRows* ready = nullptr) : root_(root), ready_(ready) {}
 
-  bool null() override { return Put(nullptr); }
-  bool boolean(bool v) override { return Put(v); }
-  bool number_integer(number_integer_t v) override { return Put(v); }
-  bool number_unsigned(number_unsigned_t v) override { return Put(v); }
-  bool number_float(number_float_t v, const string_t&) override { return Put(v); }
-  bool string(string_t& v) override { return Put(std::move(v)); }
-  bool binary(binary_t& v) override { return Put(json::binary(std::move(v))); }
+  bool null() override { return row_ != kNone ? Quit() : Put(nullptr); }
+  bool boolean(bool v) override { return row_ != kNone ? Quit() : Put(v); }
+  bool number_integer(number_integer_t v) override {
+    if (row_ == kNone) return Put(v);
+    if (row_ == kRowNumber) return RowNumber(v >= INT32_MIN && v <= INT32_MAX, v);
+    return RowText(std::to_string(v));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (row_ == kNone) return Put(v);
+    if (row_ == kRowNumber) return RowNumber(v <= INT32_MAX, static_cast<int64_t>(v));
+    return RowText(std::to_string(v));
+  }
+  bool number_float(number_float_t v, const string_t&) override {
+    return row_ != kNone ? Quit() : Put(v);
+  }
+  bool string(string_t& v) override {
+    if (row_ == kNone) return Put(std::move(v));
+    if (row_ == kRowNumber || v.find('\0') != std::string::npos) return Quit();
+    try {
+      return RowText(platform::Utf8ToAnsi(v));
+    } catch (const platform::CodePageError&) {
+      return Quit();
+    }
+  }
+  bool binary(binary_t& v) override { return row_ != kNone ? Quit() : Put(json::binary(std::move(v))); }
   bool start_object(std::size_t) override {
+    if (row_ == kRows) {
+      rows_->emplace_back().values.reserve(width_);
+      seen_ = 0;
+      row_ = kRow;
+      return true;
+    }
+    if (row_ != kNone) return Quit();
     json* object = Slot();
     *object = json::object();
     open_.push_back(object);
@@ -97,6 +139,8 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     return true;
   }
   bool key(string_t& k) override {
+    if (row_ == kRow) return RowKey(k);
+    rows_key_ = k == "rows" || k == "head_rows";
     place_.Key(k);
     auto [it, fresh] = open_.back()->get_ref<json::object_t&>().try_emplace(k);
     if (!fresh) {
@@ -106,15 +150,38 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     next_ = &it->second;
     return true;
   }
-  bool end_object() override { return Close(); }
+  bool end_object() override { return row_ == kRow ? EndRow() : row_ != kNone ? Quit() : Close(); }
   bool start_array(std::size_t) override {
+    if (row_ == kCellsNext || row_ == kIndexNext) {
+      row_ = row_ == kCellsNext ? kCells : kIndex;
+      return true;
+    }
+    if (row_ != kNone) return Quit();
+    const bool rows = ready_ != nullptr && !open_.empty() && open_.back()->is_object() && rows_key_;
     json* array = Slot();
     *array = json::array();
+    if (rows) {
+      // The array stays empty in the document; its rows are kept aside by its place.
+      rows_ = &(*ready_)[array];
+      row_ = kRows;
+      return true;
+    }
     open_.push_back(array);
     place_.Enter(true);
     return true;
   }
-  bool end_array() override { return Close(); }
+  bool end_array() override {
+    switch (row_) {
+      case kNone: return Close();
+      case kRows: row_ = kNone; return true;
+      case kCells: row_ = kRow; return true;
+      case kIndex:
+        if (index_.size() != 3) return Quit();
+        row_ = kRow;
+        return true;
+      default: return Quit();
+    }
+  }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
     // The library's text says where ("at line L, column C") and what; drop its error tag.
     std::string what = e.what();
@@ -128,6 +195,74 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   const std::string& syntax_error() const { return syntax_error_; }
 
  private:
+  // Where the quick reading is inside a rows array: between rows, in a row between its fields,
+  // before or in its cells or index, or before its row number or height.
+  enum RowState { kNone, kRows, kRow, kCellsNext, kCells, kIndexNext, kIndex, kRowNumber, kHeight };
+  enum Field { kCellsField = 1, kRowField = 2, kHeightField = 4, kIndexField = 8 };
+
+  bool Quit() {
+    gave_up_ = true;
+    return false;
+  }
+  bool RowKey(const std::string& k) {
+    int field;
+    RowState next;
+    if (k == "cells") {
+      field = kCellsField, next = kCellsNext;
+    } else if (k == "row") {
+      field = kRowField, next = kRowNumber;
+    } else if (k == "height") {
+      field = kHeightField, next = kHeight;
+    } else if (k == "index") {
+      field = kIndexField, next = kIndexNext;
+      index_.clear();
+    } else {
+      return Quit();  // a field the row does not use, or ...
+    }
+    if ((seen_ & field) != 0) return Quit();  // ... one given twice
+    seen_ |= field;
+    row_ = next;
+    return true;
+  }
+  bool RowNumber(bool in_range, int64_t v) {
+    if (!in_range) return Quit();
+    rows_->back().row = static_cast<int32_t>(v);
+    row_ = kRow;
+    return true;
+  }
+  bool RowText(std::string text) {
+    ReadyRow& r = rows_->back();
+    switch (row_) {
+      case kCells:
+        r.values.push_back(std::move(text));
+        ++r.cells;
+        return true;
+      case kIndex:
+        if (index_.size() == 3) return Quit();
+        index_.push_back(std::move(text));
+        return true;
+      case kHeight:
+        // The first byte of a text is never the second byte of a character.
+        if (!text.empty() && text[0] == '-') return Quit();
+        height_ = std::move(text);
+        row_ = kRow;
+        return true;
+      default:
+        return Quit();
+    }
+  }
+  bool EndRow() {
+    if ((seen_ & kCellsField) == 0) return Quit();
+    ReadyRow& r = rows_->back();
+    r.values.push_back((seen_ & kHeightField) != 0 ? std::move(height_) : std::string());
+    for (size_t i = 0; i < 3; ++i) {
+      r.values.push_back((seen_ & kIndexField) != 0 ? std::move(index_[i]) : std::string());
+    }
+    width_ = r.values.size();
+    row_ = kRows;
+    return true;
+  }
+
   // Where the next value goes: the root, the slot of the key just read, or an array's end.
   json* Slot() {
     place_.Value();
@@ -156,6 +291,19 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   std::vector<json*> open_;
   PlaceTracker place_;
   std::string duplicate_, syntax_error_;
+  // The quick reading's state.
+  ReadyRows* ready_;
+  bool rows_key_ = false;  // the key just read is "rows" or "head_rows"
+  RowState row_ = kNone;
+  std::vector<ReadyRow>* rows_ = nullptr;
+  int seen_ = 0;
+  size_t width_ = 0;
+  std::string height_;
+  std::vector<std::string> index_;
+  bool gave_up_ = false;
+
+ public:
+  bool gave_up() const { return gave_up_; }
 };
 
 // The second reading, only for an error: the line on which the value at `target` starts for
@@ -217,6 +365,10 @@ class LineFinder : public nlohmann::json_sax<json> {
 struct Document {
   json root;
   const std::string* text = nullptr;
+  // The quick reading: the rows it built, taken by the reader (hence mutable). Any fault makes
+  // it give up, and the careful reading names the fault.
+  bool quick = false;
+  mutable ReadyRows ready_rows;
 
   // The place of `value`, a value of the document, as a JSON pointer ("" for the root).
   std::string PointerOf(const json* value) const {
@@ -255,19 +407,19 @@ struct Document {
   }
 };
 
-Document Parse(const std::string& text) {
-  Document doc;
+void Parse(const std::string& text, Document* doc_out) {
+  Document& doc = *doc_out;
   doc.text = &text;
-  DocumentBuilder builder(&doc.root);
+  DocumentBuilder builder(&doc.root, doc.quick ? &doc.ready_rows : nullptr);
   if (!json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true,
                        /*ignore_comments=*/true)) {
+    if (doc.quick) throw GiveUp{};
     if (!builder.duplicate().empty()) {
       throw DescriptionError(doc.LineOf(builder.duplicate(), 2),
                              builder.duplicate() + ": the key is given twice");
     }
     throw DescriptionError(0, builder.syntax_error());
   }
-  return doc;
 }
 
 // A value of the document with its place, for reading with clear errors.
@@ -276,6 +428,7 @@ class Node {
   Node(const Document& doc, const json& value) : doc_(doc), value_(value) {}
 
   [[noreturn]] void Fail(const std::string& what) const {
+    if (doc_.quick) throw GiveUp{};
     const std::string at = pointer();
     throw DescriptionError(doc_.LineOf(at),
                            (at.empty() ? std::string("the description") : at) +
@@ -368,6 +521,11 @@ class Node {
     return value_.get<T>();
   }
   size_t size() const { return value_.size(); }
+  // The rows the quick reading built for this array, or null.
+  std::vector<ReadyRow>* ready_rows() const {
+    const auto it = doc_.ready_rows.find(&value_);
+    return it == doc_.ready_rows.end() ? nullptr : &it->second;
+  }
 
  private:
   const Document& doc_;
@@ -423,6 +581,29 @@ RowSpec ReadRow(const Node& node, int32_t default_row, int32_t cols) {
   return row;
 }
 
+// The rows of "head_rows" or "rows": a row without a number follows the row before it
+// (`follow`) or is numbered by its place from `first`.
+std::vector<RowSpec> ReadRows(const Node& node, int32_t first, int32_t cols, bool follow) {
+  std::vector<RowSpec> rows;
+  int32_t r = first;
+  if (std::vector<ReadyRow>* ready = node.ready_rows()) {
+    rows.reserve(ready->size());
+    for (ReadyRow& ready_row : *ready) {
+      if (ready_row.cells > static_cast<size_t>(cols)) node.Fail("too many cells");
+      RowSpec& row = rows.emplace_back();
+      row.row = ready_row.row.value_or(r);
+      row.values = std::move(ready_row.values);
+      r = follow ? row.row + 1 : r + 1;
+    }
+    return rows;
+  }
+  for (const Node& item : node.Items()) {
+    rows.push_back(ReadRow(item, r, cols));
+    r = follow ? rows.back().row + 1 : r + 1;
+  }
+  return rows;
+}
+
 host::GridmoveHost::StringTable ReadTable(const Node& node) {
   std::vector<std::vector<std::string>> rows;
   for (const Node& row : node.Items()) rows.push_back(Texts(row));
@@ -475,22 +656,11 @@ TableSpec ReadTableSpec(const Node& node) {
   if (node.Has("widths")) {
     for (const Node& w : node["widths"].Items()) t.widths.push_back(w.Size());
   }
-  if (node.Has("head_rows")) {
-    int32_t r = 0;
-    for (const Node& row : node["head_rows"].Items()) {
-      t.head_rows.push_back(ReadRow(row, r++, t.cols));
-    }
-  }
+  if (node.Has("head_rows")) t.head_rows = ReadRows(node["head_rows"], 0, t.cols, false);
   if (node.Has("merges")) ReadMerges(node["merges"], &t.merges);
   if (node.Has("head_height")) t.head_height = node["head_height"].Size();
   if (node.Has("check_col")) t.check_col = node["check_col"].Int();
-  if (node.Has("rows")) {
-    int32_t r = t.fixed_rows;
-    for (const Node& row : node["rows"].Items()) {
-      t.rows.push_back(ReadRow(row, r, t.cols));
-      r = t.rows.back().row + 1;
-    }
-  }
+  if (node.Has("rows")) t.rows = ReadRows(node["rows"], t.fixed_rows, t.cols, true);
   if (node.Has("footers")) t.footers = node["footers"].Int();
   t.auto_width = Optional(node, "auto_width", std::vector<int32_t>(), Ints);
   t.remove_check = Optional(node, "remove_check", false, [](const Node& n) { return n.Bool(); });
@@ -507,10 +677,10 @@ TableSpec ReadTableSpec(const Node& node) {
   return t;
 }
 
-}  // namespace
-
-Description ParseDescription(const std::string& json_text) {
-  const Document doc = Parse(json_text);
+Description Read(const std::string& json_text, bool quick) {
+  Document doc;
+  doc.quick = quick;
+  Parse(json_text, &doc);
   const Node root(doc, doc.root);
   Description d;
   d.project.head_value = root["head"].Int();
@@ -552,6 +722,19 @@ Description ParseDescription(const std::string& json_text) {
     }
   }
   return d;
+}
+
+}  // namespace
+
+Description ParseDescription(const std::string& json_text) {
+  // A description is nearly always whole and right: the quick reading takes it. Otherwise the
+  // careful reading, which builds the whole document, finds the first fault in the reader's
+  // order and names it.
+  try {
+    return Read(json_text, /*quick=*/true);
+  } catch (const GiveUp&) {
+    return Read(json_text, /*quick=*/false);
+  }
 }
 
 }  // namespace qv::tools
