@@ -1,5 +1,6 @@
 #include "tools/qvhost/project_description.h"
 
+#include <algorithm>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -76,16 +77,17 @@ class PlaceTracker {
   std::vector<Frame> frames_;
 };
 
-// A row of a table as the quick reading builds it straight from the text: the values the row
-// loaders take (cells, height, three index texts), how many of them are cells (checked against
-// the table's columns later) and its row number when given.
-struct ReadyRow {
-  std::optional<int32_t> row;
-  size_t cells = 0;
-  std::vector<std::string> values;
+// The rows of a table as the quick reading builds them straight from the text, in the form
+// the row loaders take (cells, height, three index texts); which rows gave their number (the
+// others are numbered when the table is read) and the most cells of a row (checked against the
+// table's columns then).
+struct ReadyTable {
+  std::vector<RowSpec> rows;
+  std::vector<bool> numbered;
+  size_t most_cells = 0;
 };
 // The rows of each "rows" and "head_rows" array, by the array's (empty) value in the document.
-using ReadyRows = std::unordered_map<const json*, std::vector<ReadyRow>>;
+using ReadyRows = std::unordered_map<const json*, ReadyTable>;
 
 // The quick reading met something it does not take: the careful reading starts again and
 // names the fault, if there is one.
@@ -126,8 +128,10 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   bool binary(binary_t& v) override { return row_ != kNone ? Quit() : Put(json::binary(std::move(v))); }
   bool start_object(std::size_t) override {
     if (row_ == kRows) {
-      rows_->emplace_back().values.reserve(width_);
+      rows_->rows.emplace_back().values.reserve(width_);
+      rows_->numbered.push_back(false);
       seen_ = 0;
+      cells_ = 0;
       row_ = kRow;
       return true;
     }
@@ -226,16 +230,16 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   }
   bool RowNumber(bool in_range, int64_t v) {
     if (!in_range) return Quit();
-    rows_->back().row = static_cast<int32_t>(v);
+    rows_->rows.back().row = static_cast<int32_t>(v);
+    rows_->numbered.back() = true;
     row_ = kRow;
     return true;
   }
   bool RowText(std::string text) {
-    ReadyRow& r = rows_->back();
     switch (row_) {
       case kCells:
-        r.values.push_back(std::move(text));
-        ++r.cells;
+        rows_->rows.back().values.push_back(std::move(text));
+        ++cells_;
         return true;
       case kIndex:
         if (index_.size() == 3) return Quit();
@@ -253,7 +257,8 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   }
   bool EndRow() {
     if ((seen_ & kCellsField) == 0) return Quit();
-    ReadyRow& r = rows_->back();
+    rows_->most_cells = std::max(rows_->most_cells, cells_);
+    RowSpec& r = rows_->rows.back();
     r.values.push_back((seen_ & kHeightField) != 0 ? std::move(height_) : std::string());
     for (size_t i = 0; i < 3; ++i) {
       r.values.push_back((seen_ & kIndexField) != 0 ? std::move(index_[i]) : std::string());
@@ -295,8 +300,9 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   ReadyRows* ready_;
   bool rows_key_ = false;  // the key just read is "rows" or "head_rows"
   RowState row_ = kNone;
-  std::vector<ReadyRow>* rows_ = nullptr;
+  ReadyTable* rows_ = nullptr;
   int seen_ = 0;
+  size_t cells_ = 0;
   size_t width_ = 0;
   std::string height_;
   std::vector<std::string> index_;
@@ -522,7 +528,7 @@ class Node {
   }
   size_t size() const { return value_.size(); }
   // The rows the quick reading built for this array, or null.
-  std::vector<ReadyRow>* ready_rows() const {
+  ReadyTable* ready_rows() const {
     const auto it = doc_.ready_rows.find(&value_);
     return it == doc_.ready_rows.end() ? nullptr : &it->second;
   }
@@ -586,14 +592,12 @@ RowSpec ReadRow(const Node& node, int32_t default_row, int32_t cols) {
 std::vector<RowSpec> ReadRows(const Node& node, int32_t first, int32_t cols, bool follow) {
   std::vector<RowSpec> rows;
   int32_t r = first;
-  if (std::vector<ReadyRow>* ready = node.ready_rows()) {
-    rows.reserve(ready->size());
-    for (ReadyRow& ready_row : *ready) {
-      if (ready_row.cells > static_cast<size_t>(cols)) node.Fail("too many cells");
-      RowSpec& row = rows.emplace_back();
-      row.row = ready_row.row.value_or(r);
-      row.values = std::move(ready_row.values);
-      r = follow ? row.row + 1 : r + 1;
+  if (ReadyTable* ready = node.ready_rows()) {
+    if (ready->most_cells > static_cast<size_t>(cols)) node.Fail("too many cells");
+    rows = std::move(ready->rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!ready->numbered[i]) rows[i].row = r;
+      r = follow ? rows[i].row + 1 : r + 1;
     }
     return rows;
   }
