@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/ansi_chars.h"
 #include "platform/files.h"
 
 namespace qv::notifier {
@@ -35,25 +36,6 @@ std::string SingleLine(std::string_view s) {
   return out;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Equal without regard to ASCII case. The texts are CP936: the second byte of a two-byte
-// character may fall in the ASCII letter range and is compared exactly, so that two different
-// Chinese characters never compare equal.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(a[i]);
-    if (lead >= 0x81 && lead <= 0xFE && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 std::vector<Line> SplitLines(std::string_view bytes) {
   std::vector<Line> lines;
   size_t start = 0;
@@ -73,11 +55,12 @@ std::vector<Line> SplitLines(std::string_view bytes) {
 }
 
 // The section name of a header line "[name]" (blanks around it allowed), or false. The name
-// runs to the last ']' so that a name holding ']' reads back as written.
+// runs to the last ']' so that a name holding ']' reads back as written; a character whose
+// second byte is 0x5D is no ']'.
 bool SectionName(std::string_view text, std::string_view* name) {
   text = Trim(text);
   if (text.empty() || text.front() != '[') return false;
-  const size_t close = text.rfind(']');
+  const size_t close = platform::FindLastChar(text, ']');
   if (close == std::string_view::npos || close == 0) return false;
   *name = Trim(text.substr(1, close - 1));
   return true;
@@ -112,7 +95,7 @@ bool FindSection(const std::vector<Line>& lines, std::string_view name, Section*
   const std::string wanted = CleanIniName(name);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view found;
-    if (!SectionName(lines[i].text, &found) || !SameName(found, wanted)) continue;
+    if (!SectionName(lines[i].text, &found) || !platform::EqualsAsciiNoCase(found, wanted)) continue;
     size_t end = i + 1;
     while (end < lines.size() && !IsHeader(lines[end])) ++end;
     *out = {i, end};
@@ -127,7 +110,7 @@ size_t FindKey(const std::vector<Line>& lines, const Section& s, std::string_vie
                std::string_view* key_text, std::string_view* value) {
   const std::string wanted = CleanIniName(key);
   for (size_t i = s.header + 1; i < s.end; ++i) {
-    if (KeyValue(lines[i].text, key_text, value) && SameName(*key_text, wanted)) return i;
+    if (KeyValue(lines[i].text, key_text, value) && platform::EqualsAsciiNoCase(*key_text, wanted)) return i;
   }
   return std::string::npos;
 }

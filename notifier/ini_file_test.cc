@@ -9,6 +9,7 @@
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
@@ -190,6 +191,31 @@ TEST_F(IniFileTest, TwoByteCharactersAreNotCaseFolded) {
   IniFile ini(path_);
   EXPECT_EQ(ini.ReadString("\xB0\x61", "k", ""), "lower");
   EXPECT_EQ(ini.ReadString("\xB0\x41", "K", ""), "upper");
+}
+
+// Sections, keys and values holding characters whose second byte equals ']', '[', '=' or a
+// letter are kept whole, in a file whose folder and name hold them too; a line "[" followed by
+// such a character is no section header.
+TEST_F(IniFileTest, DoubleByteCharactersAreKeptWhole) {
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    SCOPED_TRACE(c.utf8);
+    const std::string ch = c.ansi;
+    const std::string folder = root_ + "/" + ch;
+    ASSERT_TRUE(platform::CreateDirectories(folder));
+    const std::string path = folder + "/" + ch + ".ini";
+    {
+      IniFile ini(path);
+      ini.WriteString(ch, ch + "k" + ch, "v" + ch);
+      ini.WriteString("x" + ch, "K", ch);
+      EXPECT_EQ(ini.ReadString(ch, ch + "K" + ch, ""), "v" + ch);
+      EXPECT_EQ(ini.ReadString("X" + ch, "k", ""), ch);
+      EXPECT_EQ(ini.ReadSectionKeys(ch), (std::vector<std::string>{ch + "k" + ch}));
+    }
+    platform::WriteWholeFile(path, "[s]\r\n[x" + ch + "\r\nk=v\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "v");
+    EXPECT_FALSE(ini.SectionExists("x" + ch.substr(0, 1)));
+  }
 }
 
 TEST_F(IniFileTest, EraseSectionRemovesEveryCopy) {

@@ -9,6 +9,7 @@
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
@@ -105,6 +106,29 @@ TEST_F(MsgListTest, ChineseTextRoundTripsInGb2312) {
   EXPECT_EQ(LoadFetchedMessages(paths_.kept).at(0).id, "1");
   // The kept record reads back through the other attribute names.
   EXPECT_FALSE(FindFirstUnseen(paths_).has_value());
+}
+
+// Every field of a record holding characters whose second byte equals an ASCII character is
+// kept whole through a kept list in a folder named with them.
+TEST_F(MsgListTest, DoubleByteCharactersAreKeptWhole) {
+  const std::string all = qv::testing::DoubleByteAll(false);
+  const std::string folder = root_ + "/" + all;
+  ASSERT_TRUE(platform::CreateDirectories(folder));
+  MsgListPaths paths{folder + "/" + all + ".xml", folder + "/MsgList.xml"};
+  int id = 0;
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    SCOPED_TRACE(c.utf8);
+    const MsgRecord r{std::to_string(++id), c.ansi + all, "http://h/" + all + ".htm",
+                      all + c.ansi, c.ansi};
+    RecordShown(paths, r);
+    const auto back = LoadFetchedMessages(paths.kept);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back().id, r.id);
+    // The kept list holds the title as "MsgValue", which the fetched list's reader skips.
+    EXPECT_NE(platform::ReadWholeFile(paths.kept).find("\"" + r.title + "\""), std::string::npos);
+    EXPECT_EQ(back.back().address, r.address);
+    EXPECT_EQ(back.back().content, r.content);
+  }
 }
 
 TEST_F(MsgListTest, ListsFollowTheirOwnDeclaration) {

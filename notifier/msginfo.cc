@@ -6,6 +6,7 @@
 #include "notifier/ini_file.h"
 #include "notifier/msg_page.h"
 #include "notifier/polling.h"
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 
 namespace qv::notifier {
@@ -35,7 +36,7 @@ std::string ReadSectionValue(const IniFile& ini, const std::string& section, con
   size_t end = 0;
   while (end < kMaxValueBytes) {
     const auto lead = static_cast<unsigned char>(value[end]);
-    const size_t width = lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+    const size_t width = platform::IsLeadByte(lead) ? 2 : 1;
     if (end + width > kMaxValueBytes) break;
     end += width;
   }

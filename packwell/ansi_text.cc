@@ -10,58 +10,25 @@ namespace {
 // Splits `text` into its characters: one byte each, or two for a double-byte character.
 std::vector<std::string_view> Characters(std::string_view text) {
   std::vector<std::string_view> out;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n =
-        IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    out.push_back(text.substr(i, n));
-    i += n;
+  for (size_t i = 0; i < text.size(); i = platform::NextChar(text, i)) {
+    out.push_back(text.substr(i, platform::CharLength(text, i)));
   }
   return out;
-}
-
-// Byte positions of the separators ('/' and a backslash that is not a second byte).
-size_t LastSeparator(std::string_view path) {
-  size_t last = std::string_view::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '/' || c == '\\') {
-      last = i;
-    }
-  }
-  return last;
 }
 
 }  // namespace
 
-std::string FoldCase(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsLeadByte(c)) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
+std::string FoldCase(std::string_view text) { return platform::AsciiLower(text); }
 
 std::string FoldPath(std::string_view path) {
   return FoldCase(platform::WithNativeSeparators(path));
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && FoldCase(a) == FoldCase(b);
+  return platform::EqualsAsciiNoCase(a, b);
 }
 
-std::string Trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
+std::string Trim(std::string_view text) { return std::string(platform::TrimBlanks(text)); }
 
 bool WildcardMatch(std::string_view mask, std::string_view name) {
   if (mask == "*.*" || mask == "*") return true;
@@ -88,20 +55,11 @@ bool WildcardMatch(std::string_view mask, std::string_view name) {
 }
 
 std::string BackslashesToSlashes(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsLeadByte(c)) {
-      ++i;
-    } else if (c == '\\') {
-      out[i] = '/';
-    }
-  }
-  return out;
+  return platform::ReplaceChar(text, '\\', '/');
 }
 
 std::string FileNamePart(std::string_view path) {
-  const size_t last = LastSeparator(path);
+  const size_t last = platform::FindLastSeparator(path);
   return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
 }
 

@@ -1,15 +1,17 @@
 // Small text rules for ANSI (CP936) names: case folding, blank trimming, wildcard matching and
 // separator handling. CP936 is a double-byte code page whose second bytes may look like ASCII
-// letters or a backslash, so every rule here steps over double-byte characters whole.
+// letters or a backslash, so every rule here walks the characters with platform/ansi_chars.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_chars.h"
+
 namespace qv::packwell {
 
 // True for the first byte of a CP936 double-byte character.
-inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+using platform::IsLeadByte;
 
 // `text` with its ASCII letters lowered; double-byte characters are kept as they are.
 std::string FoldCase(std::string_view text);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 
@@ -17,7 +18,7 @@ std::string FilterLabels(std::string_view filter) {
   std::string labels;
   size_t start = 0;
   for (int field = 0; start < filter.size(); ++field) {
-    size_t bar = filter.find('|', start);
+    size_t bar = FindChar(filter, '|', start);
     if (bar == std::string_view::npos) bar = filter.size();
     if (bar == start) break;  // "||" ends the list
     if (field % 2 == 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ui_gtk.h"
@@ -24,7 +25,7 @@ std::vector<Filter> ParseFilter(std::string_view filter) {
   std::vector<std::string> fields;
   size_t start = 0;
   while (start < filter.size()) {
-    size_t bar = filter.find('|', start);
+    size_t bar = FindChar(filter, '|', start);
     if (bar == std::string_view::npos) bar = filter.size();
     if (bar == start) break;  // "||" ends the list
     fields.emplace_back(filter.substr(start, bar - start));
@@ -35,7 +36,7 @@ std::vector<Filter> ParseFilter(std::string_view filter) {
     size_t from = 0;
     const std::string& list = fields[i + 1];
     while (from <= list.size()) {
-      size_t semicolon = list.find(';', from);
+      size_t semicolon = FindChar(list, ';', from);
       if (semicolon == std::string::npos) semicolon = list.size();
       std::string pattern = list.substr(from, semicolon - from);
       while (!pattern.empty() && pattern.front() == ' ') pattern.erase(0, 1);
@@ -47,8 +48,9 @@ std::vector<Filter> ParseFilter(std::string_view filter) {
   return filters;
 }
 
-// A pattern as GTK matches it: "*.*" is every file, and letters match either case as they do
-// on the system the patterns were written for.
+// A pattern (UTF-8) as GTK matches it: "*.*" is every file, and letters match either case as
+// they do on the system the patterns were written for. No byte of a UTF-8 multi-byte character
+// is below 0x80, so only ASCII letters are widened.
 std::string GtkPattern(const std::string& pattern) {
   if (pattern == "*.*") return "*";
   std::string out;
@@ -150,7 +152,7 @@ std::optional<std::string> RunFileChooser(const OpenFileRequest& request) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, Screen(filters[i].label).c_str());
     for (const std::string& pattern : filters[i].patterns) {
-      gtk_file_filter_add_pattern(filter, GtkPattern(pattern).c_str());
+      gtk_file_filter_add_pattern(filter, GtkPattern(Screen(pattern)).c_str());
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
     if (static_cast<int>(i) + 1 == request.filter_index)

@@ -1,5 +1,8 @@
-// Comparing names and switches without regard to the case of Latin letters; every other byte,
-// double-byte characters included, compares as it is.
+// Comparing names and switches of ASCII or UTF-8 text (the database's own names, connection
+// keys) without regard to the case of Latin letters; every other byte compares as it is. In
+// UTF-8 no byte of a multi-byte character is below 0x80, so bytes can be folded one by one.
+// ANSI (CP936) text, whose second bytes can be letters, is compared with
+// platform::EqualsAsciiNoCase instead.
 #pragma once
 
 #include <string_view>

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ansi_chars.h"
 #include "takeport/ascii_case.h"
 #include "takeport/com_apartment.h"
 #include "takeport/read_only.h"
@@ -153,7 +154,7 @@ bool TableExists(CAdoConnection& connection, std::string_view table) {
   try {
     schema = connection.OpenSchema(tablinkd::kAdSchemaTables);
     for (; !schema.GetEof(); schema.MoveNext()) {
-      if (EqualsIgnoringCase(VariantToText(Field(schema, "TABLE_NAME")), table)) {
+      if (platform::EqualsAsciiNoCase(VariantToText(Field(schema, "TABLE_NAME")), table)) {
         found = true;
         break;
       }

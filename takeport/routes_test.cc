@@ -19,6 +19,7 @@
 #include "takeport/tablinkd/sqlite_database.h"
 #include "takeport/testing/test_database.h"
 #include "takeport/wrapper_route.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/scratch_folder.h"
 
@@ -222,6 +223,29 @@ TEST_P(BothRoutesTest, TextsAreStoredAsTheirAnsiFormReadsBack) {
                                                    {"Q", "n", "m"}}));
   EXPECT_EQ(QueryRows(path_, "SELECT hs, nr FROM QVEXPRT WHERE bh = 'Q'"),
             (std::vector<std::vector<std::string>>{{"人工", "x??y"}}));
+}
+
+// Characters whose second byte equals an ASCII character are kept whole through the records
+// and the database path, which holds them too.
+TEST_P(BothRoutesTest, DoubleByteCharactersAreKeptWhole) {
+  const std::string all = qv::testing::DoubleByteAll(true);
+  path_ = scratch_ / (all + ".tqk");
+  std::string sql = kSmallSource;
+  std::vector<std::vector<std::string>> expected;
+  int n = 0;
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    const std::string bill = "B" + std::to_string(++n), quota = "Q" + std::to_string(n);
+    const std::string ch = c.utf8;
+    sql += "INSERT INTO billCollect_Cost VALUES ('" + bill + "', '" + ch + all + "', '" + ch +
+           "', 1, '" + all + ch + "');\n";
+    sql += "INSERT INTO BillRationCollcet_Cost VALUES ('" + bill + "', '" + quota + ch + "', '" +
+           ch + "x', '" + ch + "', '', 'm" + ch + "', 1, '" + ch + "');\n";
+    expected.push_back({bill, ch + all, ch});
+    expected.push_back({quota + ch, ch + "x", "m" + ch});
+  }
+  Database(sql);
+  EXPECT_TRUE(Run(GetParam()));
+  EXPECT_EQ(QueryRows(path_, "SELECT bh, mc, dw FROM QVEXPRT ORDER BY rowid"), expected);
 }
 
 TEST_P(BothRoutesTest, DateValueInTextColumnIsWrittenAsItsDay) {

@@ -14,6 +14,7 @@
 #include "platform/ui_script.h"
 #include "tests/host_emulator/gridmove_host.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/packwell_folder_lock.h"
 #include "tests/support/scratch_folder.h"
@@ -162,6 +163,40 @@ TEST_F(GridmoveProjectTest, TwoFoldersPackIntoAProjectFileThatUnpacksByteForByte
       "\0"
       "\0\0\0\0"s;
   EXPECT_EQ(platform::ReadWholeFile(back + "FileHeadStruc"), expected);
+}
+
+// A project folder, folder entries, file names and a project file named with characters
+// whose second byte equals a backslash or another ASCII character: the conversion writes,
+// packs and unpacks each of them whole.
+TEST_F(GridmoveProjectTest, DoubleByteNamesAreKeptWhole) {
+  GridmoveHost host(lib_);
+  const std::string all = qv::testing::DoubleByteAll(false);
+  const std::string ends_in_backslash = "\xDF\x5C";
+  const std::string folder = scratch_.path() + "/" + all + ends_in_backslash;
+  project_ = folder + "/";
+  ProjectSpec p = TwoFolders();
+  p.folders[0].folder_name = all;
+  p.folders[1].folder_name = "f" + ends_in_backslash;
+  p.folders[0].files[0].file_name = all + "_GCGL.tmp";
+  p.folders[1].files[0].file_name = ends_in_backslash + "_DXGC.tmp";
+  p.folders[1].files[1].file_name = all + ends_in_backslash;
+  ConvertAll(host, p);
+  const std::string out = scratch_.path() + "/" + all + ".gc";
+  // The folder comes without its trailing separator.
+  ASSERT_EQ(host.SaveGc(p, Wide(folder), Wide(out), nullptr), 0);
+  EXPECT_TRUE(Messages().empty());
+  const std::string back = scratch_.path() + "/" + ends_in_backslash + all + "/";
+  ASSERT_TRUE(platform::CreateDirectories(back));
+  PackwellHost unpacker(packwell_);
+  ASSERT_EQ(unpacker.UnzipqvgcFile(1, out, back, "", 54, false, std::nullopt, true, true), 0);
+  for (const auto& f : p.folders) {
+    for (const auto& file : f.files) {
+      const std::string path = f.folder_name + "/" + file.file_name;
+      EXPECT_EQ(platform::ReadWholeFile(back + path), platform::ReadWholeFile(project_ + path));
+    }
+  }
+  EXPECT_EQ(platform::ReadWholeFile(back + "FileHeadStruc"),
+            platform::ReadWholeFile(project_ + "FileHeadStruc"));
 }
 
 TEST_F(GridmoveProjectTest, OneFolderGetsTheOtherMagic) {

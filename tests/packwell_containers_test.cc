@@ -20,6 +20,7 @@
 #include "platform/path_rules.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/fault_sweep.h"
 
 namespace qv::host {
@@ -907,6 +908,40 @@ TEST_F(TenderTest, BrokenTenderFiles) {
   EXPECT_EQ(host_.UnzipTBFile(dir_ / "t.tbf", dir_ / "no/target", std::nullopt), 3);
   EXPECT_EQ(host_.UnzipTBFile(dir_ / "missing.tbf", dir_.path(), std::nullopt), 1);
   EXPECT_FALSE(platform::DirectoryExists(dir_ / "no"));
+}
+
+// Tender files and plain project files of folders and files named with characters whose
+// second byte equals a backslash, a letter or another ASCII character keep the names whole.
+TEST_F(ContainersTest, DoubleByteNamesAreKeptWhole) {
+  const std::string all = qv::testing::DoubleByteAll(false);
+  const std::string folder = dir_ / ("P" + all + "/Temp/G" + all);
+  V names, listed;
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    const std::string name = c.ansi + ("x" + std::string(c.ansi)) + ".txt";
+    WriteFile(folder + "/" + name, c.ansi);
+    names.push_back(name);
+    listed.push_back(folder + "/" + name);
+  }
+  std::sort(names.begin(), names.end());
+
+  const std::string tender = dir_ / (all + ".tbf");
+  ASSERT_EQ(host_.ZipTBFile(TenderHeader("TBWJ", "QV"), folder, tender), 0);
+  const std::string tender_out = dir_ / ("T" + all);
+  ASSERT_TRUE(platform::CreateDirectories(tender_out));
+  ASSERT_EQ(host_.UnzipTBFile(tender, tender_out, std::nullopt), 0);
+  EXPECT_EQ(FilesBelow(tender_out), names);
+
+  const std::string plain = dir_ / (all + ".gcz");
+  ASSERT_EQ(host_.ZipQvGcFile2014(plain, folder + "/", listed, nullptr, false, true), 0);
+  WriteFile(dir_ / "plain.zip", ReadFile(plain));  // the archive reader takes the OS's form
+  EXPECT_EQ(Names(dir_ / "plain.zip"), names);
+  const std::string plain_out = dir_ / ("U" + all);
+  ASSERT_TRUE(platform::CreateDirectories(plain_out));
+  ASSERT_EQ(host_.UnzipQvgcFile2014(plain, plain_out, {}, nullptr, false, true, true), 0);
+  EXPECT_EQ(FilesBelow(plain_out), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadFile(plain_out + "/" + name), name.substr(0, 2));
+  }
 }
 
 // --- With the outside zip tools ------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/ui_script.h"
 #include "tests/host_emulator/packwell_host.h"
+#include "tests/support/double_byte_table.h"
 #include "tests/support/packwell_folder_lock.h"
 #include "platform/qv_platform.h"
 #include "tests/support/fault_sweep.h"
@@ -247,6 +248,42 @@ TEST_F(PackwellExportsTest, UnzipqvgcFileEntryListsAndLayouts) {
     EXPECT_EQ(LastWindow().Last(".Owner"), "12");
   }
   EXPECT_EQ(ApplicationOwner(), "0");
+}
+
+// Folder, file and project names holding characters whose second byte equals an ASCII
+// character (a backslash, a letter) are packed and unpacked whole, and an entry list picks a
+// file by its name without folding the second bytes of its characters.
+TEST_F(PackwellExportsTest, DoubleByteNamesAreKeptWhole) {
+  const std::string all = qv::testing::DoubleByteAll(false);
+  const std::string folder = dir_.path() + "/p" + all;
+  Texts listed = std::vector<std::string>{};
+  std::vector<std::string> names;
+  for (const qv::testing::DoubleByteCase& c : qv::testing::DoubleByteTable()) {
+    const std::string ch = c.ansi, name = "d" + ch + "/" + ch + "x" + ch + ".tmp";
+    WriteFile(folder + "/" + name, ch);
+    listed->push_back(folder + "/" + name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  const std::string out = dir_.path() + "/" + all + ".gc";
+  ASSERT_EQ(host_.ZipqvgcFile(1, ProjectHeader(), out, folder, "m", listed, false, true), 0);
+  EXPECT_EQ(Names(ArchiveOf(out, 54)), names);
+  const std::string target = dir_.path() + "/t" + all;
+  ASSERT_TRUE(platform::CreateDirectories(target));
+  ASSERT_EQ(host_.UnzipqvgcFile(1, out, target, "m", 54, false, std::nullopt, true, true), 0);
+  EXPECT_EQ(FilesBelow(target), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadFile(target + "/" + name), name.substr(1, 2)) << name;
+  }
+  // 0xB0 0x41 and 0xB0 0x61 are two characters, not one in two cases.
+  const std::string upper = "\xB0\x41";
+  const std::string picked = dir_.path() + "/picked" + all;
+  ASSERT_TRUE(platform::CreateDirectories(picked));
+  ASSERT_EQ(host_.UnzipqvgcFile(1, out, picked, "m", 54, false,
+                                std::vector<std::string>{upper + "X" + upper + ".TMP"}, true, true),
+            0);
+  EXPECT_EQ(FilesBelow(picked), (std::vector<std::string>{"d" + upper + "/" + upper + "x" + upper +
+                                                          ".tmp"}));
 }
 
 TEST_F(PackwellExportsTest, UnzipqvgcFileHeaderLengthZeroTakesTheWholeFile) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ui_script.h"
@@ -105,7 +106,7 @@ int RunExport(const std::vector<std::string>& args) {
   if (platform::ui::Script() != nullptr) {
     for (const std::string& record : platform::ui::Script()->Records()) {
       if (record.rfind("message|", 0) != 0) continue;
-      const std::string rest = record.substr(record.find('|', 8) + 1);
+      const std::string rest = record.substr(platform::FindChar(record, '|', 8) + 1);
       std::fprintf(stderr, "message box: %s\n", Utf8(rest.substr(0, rest.rfind("|ok|"))).c_str());
     }
   }
