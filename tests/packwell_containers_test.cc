@@ -74,8 +74,10 @@ TEST_F(ContainersTest, NoUnpackWritesThroughALinkInItsTarget) {
 #ifdef _WIN32
   GTEST_SKIP() << "making links takes rights a test run has not";
 #else
-  const std::vector<std::pair<std::string, std::string> > entries = {
-      {"a.txt", "A"}, {"c.txt", "evil"}, {"sub/c.txt", "evil"}, {"sub/new.txt", "evil"}};
+  // The entries in the folder link come first: a run that stopped at the file link would
+  // never reach them.
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"sub/c.txt", "evil"}, {"sub/new.txt", "evil"}, {"a.txt", "A"}, {"c.txt", "evil"}};
   MakeZip(dir_ / "plain.zip", entries);
   const std::string zip = ReadFile(dir_ / "plain.zip");
   // A project file with a 54-byte header, and a tender file with a 64-byte one.
