@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -204,14 +205,18 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
 }
 
 // The lines of a save log after `earlier`, each with its CR LF; "" when the log does not start
-// with `earlier` or ends in a piece of a line.
+// with `earlier` or ends in a piece of a line. The temporary archive a line names is the one the
+// call claimed ("temp.zip", or "temp-2.zip" and on while another process's call holds that), so
+// its number is left out: tests running side by side claim names in the same folder.
 V LogLines(const std::string& log, const std::string& earlier) {
+  static const std::regex kClaimedArchive(R"(([/\\])temp-[0-9]+\.zip)");
   if (log.rfind(earlier, 0) != 0) return {""};
   V lines;
   for (size_t at = earlier.size(); at < log.size();) {
     const size_t end = log.find("\r\n", at);
     if (end == std::string::npos) return {""};
-    lines.push_back(log.substr(at, end + 2 - at));
+    lines.push_back(
+        std::regex_replace(log.substr(at, end + 2 - at), kClaimedArchive, "$1temp.zip"));
     at = end + 2;
   }
   return lines;
