@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -204,19 +203,30 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
   EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"), "");
 }
 
+// A line with the number of a claimed temporary archive's name ("/temp-2.zip") left out.
+std::string WithoutClaimNumber(std::string line) {
+  for (size_t at = line.find("temp-"); at != std::string::npos; at = line.find("temp-", at + 1)) {
+    if (at == 0 || (line[at - 1] != '/' && line[at - 1] != '\\')) continue;
+    size_t digits = at + 5;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits > at + 5 && line.compare(digits, 4, ".zip") == 0) {
+      line.erase(at + 4, digits - at - 4);
+    }
+  }
+  return line;
+}
+
 // The lines of a save log after `earlier`, each with its CR LF; "" when the log does not start
 // with `earlier` or ends in a piece of a line. The temporary archive a line names is the one the
 // call claimed ("temp.zip", or "temp-2.zip" and on while another process's call holds that), so
 // its number is left out: tests running side by side claim names in the same folder.
 V LogLines(const std::string& log, const std::string& earlier) {
-  static const std::regex kClaimedArchive(R"(([/\\])temp-[0-9]+\.zip)");
   if (log.rfind(earlier, 0) != 0) return {""};
   V lines;
   for (size_t at = earlier.size(); at < log.size();) {
     const size_t end = log.find("\r\n", at);
     if (end == std::string::npos) return {""};
-    lines.push_back(
-        std::regex_replace(log.substr(at, end + 2 - at), kClaimedArchive, "$1temp.zip"));
+    lines.push_back(WithoutClaimNumber(log.substr(at, end + 2 - at)));
     at = end + 2;
   }
   return lines;
