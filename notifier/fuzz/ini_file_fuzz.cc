@@ -14,6 +14,7 @@
 
 #include "notifier/ini_file.h"
 #include "notifier/stamp.h"
+#include "platform/ansi_chars.h"
 #include "platform/files.h"
 #include "tests/support/fuzz_input.h"
 
@@ -30,14 +31,16 @@ void Check(bool ok) {
 // sentinel on one line could be written by the input itself and then read back).
 constexpr std::string_view kMissing = "\n(missing)\n";
 
-// Names compared byte for byte with ASCII letters folded: two names that differ here are
-// different names for the INI file too (it folds no more than this).
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
+// Names compared with ASCII letters folded, a double-byte character taken whole: two names that
+// differ here are different names for the INI file too (it folds no more than this).
+std::string Folded(std::string_view s) { return qv::platform::AsciiLower(s); }
+
+// A name whose last byte opens a double-byte character has no whole last character; written
+// between brackets, its closing bracket would be that character's second byte.
+bool EndsInsideACharacter(std::string_view s) {
+  size_t at = 0;
+  while (at < s.size()) at += qv::platform::IsLeadByte(static_cast<unsigned char>(s[at])) ? 2 : 1;
+  return at > s.size();
 }
 
 // The section names of the header lines, roughly as a reader of the file would find them;
@@ -49,7 +52,7 @@ std::vector<std::string> SectionNames(std::string_view bytes) {
     size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = bytes.size();
     const std::string line = CleanIniName(bytes.substr(start, end - start));
-    const size_t close = line.rfind(']');
+    const size_t close = qv::platform::FindLastChar(line, ']');
     if (!line.empty() && line.front() == '[' && close != std::string::npos) {
       names.push_back(CleanIniName(line.substr(1, close - 1)));
     }
@@ -114,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = PartOr(parts, 2, first_key);
   const std::string value = PartOr(parts, 3, "2024-02-29 23:59:59");
   const std::string erased = PartOr(parts, 4, first_section);
+  if (EndsInsideACharacter(CleanIniName(section)) || EndsInsideACharacter(CleanIniName(key)) ||
+      EndsInsideACharacter(CleanIniName(erased))) {
+    return 0;
+  }
   sections.push_back(section);
   sections.push_back(erased);
   (void)ini.SectionExists(section);
