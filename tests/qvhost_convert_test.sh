@@ -174,6 +174,38 @@ one_file '"a"' '"x.tmp"' '"c"' "$(table '' '{"cells": [18446744073709551615, -5]
 ./qvhost convert "$tmp/case.json" "$tmp/big.gc"
 ./qvhost inspect "$tmp/big.gc" | grep -qF '18446744073709551615' || { echo "2^64-1 not kept"; exit 1; }
 
+# Rows whose texts take many blocks of the reader's storage, with a cell longer than a block
+# among them, come back cell for cell and row for row: read quickly, and read carefully (a row
+# with a field that rows do not use makes the quick reading give way).
+for form in quick careful; do
+  python3 - "$form" > "$tmp/long.json" <<'PY'
+import json, sys
+rows = [{"cells": [f"r{r}c{c}-" + "长" * (r % 50 * 7) for c in range(4)]} for r in range(3000)]
+rows[1700]["cells"][2] = "x" * 300000 + "end"
+rows[2000]["row"] = 2500  # the rows after it follow it
+if sys.argv[1] == "careful":
+    rows[5]["note"] = "not used"
+table = {"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 4, "rows": rows}
+print(json.dumps({"head": 1, "folders": [{"name": "a", "files": [
+    {"name": "x.tmp", "caption": "c", "tables": [table]}]}]}, ensure_ascii=False))
+PY
+  ./qvhost convert "$tmp/long.json" "$tmp/long.gc"
+  ./qvhost inspect "$tmp/long.gc" > "$tmp/long.txt"
+  python3 - "$tmp/long.json" "$tmp/long.txt" <<'PY' || { echo "long rows ($form) differ"; exit 1; }
+import json, sys
+rows = json.load(open(sys.argv[1], encoding="utf-8"))["folders"][0]["files"][0]["tables"][0]["rows"]
+shown = set(line[2:] for line in open(sys.argv[2], encoding="utf-8").read().split("\n")
+            if line.startswith("  ") and line[2:3].isdigit())
+number = 1
+for r in rows:
+    number = r.get("row", number)
+    for c, text in enumerate(r["cells"]):
+        if f"{c},{number},{text}" not in shown:
+            sys.exit(f"cell {c},{number} is not {text[:40]}...")
+    number += 1
+PY
+done
+
 # A kept folder that holds other files: the project packs exactly the files this conversion
 # wrote (no stale file differing in case from the index or an entry), and every other file,
 # a read-only Temp.Zip among them, stays as it was.

@@ -112,15 +112,28 @@ int32_t GridmoveHost::AutoColWidth(const std::vector<int32_t>& cols) {
 int32_t GridmoveHost::SendRow(int32_t row, const std::vector<std::string>& values) {
   std::vector<const char*> pchars;
   for (const std::string& v : values) pchars.push_back(arena_.PChar(v));
-  return lib_.Export<SendRowFn>("O_SendRow")(used_, row, pchars.data(), High(pchars.size()));
+  return SendRowTexts(row, pchars);
 }
 
 int32_t GridmoveHost::SendRowClb(int32_t row, const std::vector<std::string>& values,
                                  int32_t check_col) {
   std::vector<const char*> pchars;
   for (const std::string& v : values) pchars.push_back(arena_.PChar(v));
-  return lib_.Export<SendRowClbFn>("O_SendRow_Clb")(used_, row, pchars.data(), High(pchars.size()),
-                                                    check_col);
+  return SendRowClbTexts(row, pchars, check_col);
+}
+
+int32_t GridmoveHost::SendRowTexts(int32_t row, std::span<const char* const> values) {
+  if (send_row_ == nullptr) send_row_ = reinterpret_cast<void*>(lib_.Export<SendRowFn>("O_SendRow"));
+  return reinterpret_cast<SendRowFn*>(send_row_)(used_, row, values.data(), High(values.size()));
+}
+
+int32_t GridmoveHost::SendRowClbTexts(int32_t row, std::span<const char* const> values,
+                                      int32_t check_col) {
+  if (send_row_clb_ == nullptr) {
+    send_row_clb_ = reinterpret_cast<void*>(lib_.Export<SendRowClbFn>("O_SendRow_Clb"));
+  }
+  return reinterpret_cast<SendRowClbFn*>(send_row_clb_)(used_, row, values.data(),
+                                                        High(values.size()), check_col);
 }
 
 int32_t GridmoveHost::RemoveCheck() { return lib_.Export<HandleFn>("O_RemoveCheck")(used_); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,10 @@ class GridmoveHost {
   int32_t AutoColWidth(const std::vector<int32_t>& cols);
   int32_t SendRow(int32_t row, const std::vector<std::string>& values);
   int32_t SendRowClb(int32_t row, const std::vector<std::string>& values, int32_t check_col);
+  // The same with zero-terminated texts that the caller keeps through the call, passed as they
+  // lie, as the host passes its own texts: for many rows, without a copy per cell.
+  int32_t SendRowTexts(int32_t row, std::span<const char* const> values);
+  int32_t SendRowClbTexts(int32_t row, std::span<const char* const> values, int32_t check_col);
   int32_t RemoveCheck();
   int32_t SaveGrid(const std::string& name, bool placeholder, bool use_template);
   int32_t SaveZxgc();
@@ -86,6 +91,9 @@ class GridmoveHost {
   Arena arena_;
   intptr_t handle_ = 0;
   intptr_t used_ = 0;
+  // The row loaders, looked up on first use: they are called once per row.
+  void* send_row_ = nullptr;
+  void* send_row_clb_ = nullptr;
   bool merge_ref_kept_ = true;
   bool tables_ref_kept_ = true;
 };

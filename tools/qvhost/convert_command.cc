@@ -59,14 +59,18 @@ class ProgressBar {
   int shown_ = -1;
 };
 
-void SendRows(host::GridmoveHost& host, const std::vector<RowSpec>& rows,
-              std::optional<int32_t> check_col, const std::string& where) {
-  for (const RowSpec& r : rows) {
-    const std::string at = where + ", row " + std::to_string(r.row);
-    if (check_col) {
-      Check("O_SendRow_Clb", host.SendRowClb(r.row, r.values, *check_col), at);
-    } else {
-      Check("O_SendRow", host.SendRow(r.row, r.values), at);
+void SendRows(host::GridmoveHost& host, const RowTexts& rows, std::optional<int32_t> check_col,
+              const std::string& where) {
+  std::vector<const char*> values;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int32_t row = rows.number(i);
+    rows.Values(i, &values);
+    const int32_t result = check_col ? host.SendRowClbTexts(row, values, *check_col)
+                                     : host.SendRowTexts(row, values);
+    // The place is named only for a failure.
+    if (result != 0) {
+      Check(check_col ? "O_SendRow_Clb" : "O_SendRow", result,
+            where + ", row " + std::to_string(row));
     }
   }
 }

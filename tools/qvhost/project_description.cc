@@ -1,6 +1,7 @@
 #include "tools/qvhost/project_description.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -9,6 +10,42 @@
 #include "platform/path_rules.h"
 
 namespace qv::tools {
+
+void RowTexts::StartRow(int32_t number, bool numbered) {
+  rows_.push_back({number, numbered, 0, free_});
+}
+
+void RowTexts::Add(std::string_view text) {
+  Row& row = rows_.back();
+  const size_t size = text.size() + 1;
+  if (size > left_) {
+    // A new block, with the row's values so far moved along, so that they stay together.
+    constexpr size_t kBlock = size_t{1} << 18;
+    const size_t before = row.count == 0 ? 0 : static_cast<size_t>(free_ - row.first);
+    const size_t bytes = std::max(kBlock, 2 * (before + size));
+    char* block = blocks_.emplace_back(new char[bytes]).get();
+    if (before > 0) std::memcpy(block, row.first, before);
+    row.first = block;
+    free_ = block + before;
+    left_ = bytes - before;
+  }
+  if (row.count == 0) row.first = free_;
+  std::memcpy(free_, text.data(), text.size());
+  free_[text.size()] = '\0';
+  free_ += size;
+  left_ -= size;
+  ++row.count;
+}
+
+void RowTexts::Values(size_t r, std::vector<const char*>* values) const {
+  values->clear();
+  const char* p = rows_[r].first;
+  for (uint32_t i = 0; i < rows_[r].count; ++i) {
+    values->push_back(p);
+    p += std::strlen(p) + 1;
+  }
+}
+
 namespace {
 
 using nlohmann::json;
@@ -78,12 +115,11 @@ class PlaceTracker {
 };
 
 // The rows of a table as the quick reading builds them straight from the text, in the form
-// the row loaders take (cells, height, three index texts); which rows gave their number (the
-// others are numbered when the table is read) and the most cells of a row (checked against the
-// table's columns then).
+// the row loaders take (cells, height, three index texts; the rows that do not give their
+// number are numbered when the table is read), and the most cells of a row (checked against
+// the table's columns then).
 struct ReadyTable {
-  std::vector<RowSpec> rows;
-  std::vector<bool> numbered;
+  RowTexts rows;
   size_t most_cells = 0;
 };
 // The rows of each "rows" and "head_rows" array, by the array's (empty) value in the document.
@@ -128,8 +164,7 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   bool binary(binary_t& v) override { return row_ != kNone ? Quit() : Put(json::binary(std::move(v))); }
   bool start_object(std::size_t) override {
     if (row_ == kRows) {
-      rows_->rows.emplace_back().values.reserve(width_);
-      rows_->numbered.push_back(false);
+      rows_->rows.StartRow(0, false);
       seen_ = 0;
       cells_ = 0;
       row_ = kRow;
@@ -230,15 +265,14 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   }
   bool RowNumber(bool in_range, int64_t v) {
     if (!in_range) return Quit();
-    rows_->rows.back().row = static_cast<int32_t>(v);
-    rows_->numbered.back() = true;
+    rows_->rows.GiveNumber(static_cast<int32_t>(v));
     row_ = kRow;
     return true;
   }
   bool RowText(std::string text) {
     switch (row_) {
       case kCells:
-        rows_->rows.back().values.push_back(std::move(text));
+        rows_->rows.Add(text);
         ++cells_;
         return true;
       case kIndex:
@@ -258,12 +292,11 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   bool EndRow() {
     if ((seen_ & kCellsField) == 0) return Quit();
     rows_->most_cells = std::max(rows_->most_cells, cells_);
-    RowSpec& r = rows_->rows.back();
-    r.values.push_back((seen_ & kHeightField) != 0 ? std::move(height_) : std::string());
+    RowTexts& r = rows_->rows;
+    r.Add((seen_ & kHeightField) != 0 ? std::string_view(height_) : std::string_view());
     for (size_t i = 0; i < 3; ++i) {
-      r.values.push_back((seen_ & kIndexField) != 0 ? std::move(index_[i]) : std::string());
+      r.Add((seen_ & kIndexField) != 0 ? std::string_view(index_[i]) : std::string_view());
     }
-    width_ = r.values.size();
     row_ = kRows;
     return true;
   }
@@ -303,7 +336,6 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   ReadyTable* rows_ = nullptr;
   int seen_ = 0;
   size_t cells_ = 0;
-  size_t width_ = 0;
   std::string height_;
   std::vector<std::string> index_;
   bool gave_up_ = false;
@@ -563,47 +595,48 @@ std::vector<std::string> Texts(const Node& node) {
 // {"cells": [...], "height": 18, "index": [1, 2, 3], "row": n}; height and index may be left
 // out (no height: 18; no index: no row tag).
 // A row with more cells than the table has columns is refused: the loader would drop the rest.
-RowSpec ReadRow(const Node& node, int32_t default_row, int32_t cols) {
-  RowSpec row;
-  row.row = Optional(node, "row", default_row, [](const Node& n) { return n.Int(); });
+void ReadRow(const Node& node, int32_t default_row, int32_t cols, RowTexts* rows) {
+  const int32_t number = Optional(node, "row", default_row, [](const Node& n) { return n.Int(); });
   const Node cells = node["cells"];
   if (cells.size() > static_cast<size_t>(cols)) {
     cells.Fail(std::to_string(cells.size()) + " cells in a table of " + std::to_string(cols) +
                " columns");
   }
-  row.values = Texts(cells);
-  row.values.push_back(Optional(node, "height", std::string(), [](const Node& n) {
+  const std::vector<std::string> texts = Texts(cells);
+  const std::string height = Optional(node, "height", std::string(), [](const Node& n) {
     // The first byte of a text is never the second byte of a character.
     std::string text = n.Text();
     if (!text.empty() && text[0] == '-') n.Fail("a width or height is not negative");
     return text;
-  }));
+  });
   std::vector<std::string> index(3);
   if (node.Has("index")) {
     index = Texts(node["index"]);
     if (index.size() != 3) node["index"].Fail("expected three index values");
   }
-  row.values.insert(row.values.end(), index.begin(), index.end());
-  return row;
+  rows->StartRow(number, node.Has("row"));
+  for (const std::string& text : texts) rows->Add(text);
+  rows->Add(height);
+  for (const std::string& text : index) rows->Add(text);
 }
 
 // The rows of "head_rows" or "rows": a row without a number follows the row before it
 // (`follow`) or is numbered by its place from `first`.
-std::vector<RowSpec> ReadRows(const Node& node, int32_t first, int32_t cols, bool follow) {
-  std::vector<RowSpec> rows;
+RowTexts ReadRows(const Node& node, int32_t first, int32_t cols, bool follow) {
+  RowTexts rows;
   int32_t r = first;
   if (ReadyTable* ready = node.ready_rows()) {
     if (ready->most_cells > static_cast<size_t>(cols)) node.Fail("too many cells");
     rows = std::move(ready->rows);
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (!ready->numbered[i]) rows[i].row = r;
-      r = follow ? rows[i].row + 1 : r + 1;
+      if (!rows.numbered(i)) rows.set_number(i, r);
+      r = follow ? rows.number(i) + 1 : r + 1;
     }
     return rows;
   }
   for (const Node& item : node.Items()) {
-    rows.push_back(ReadRow(item, r, cols));
-    r = follow ? rows.back().row + 1 : r + 1;
+    ReadRow(item, r, cols, &rows);
+    r = follow ? rows.number(rows.size() - 1) + 1 : r + 1;
   }
   return rows;
 }

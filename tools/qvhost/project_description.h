@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,10 +25,42 @@ class DescriptionError : public std::runtime_error {
       : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + what : what) {}
 };
 
-// One row as the row loaders take it: the cell texts, then height and the three index texts.
-struct RowSpec {
-  int32_t row = 0;
-  std::vector<std::string> values;
+// Rows as the row loaders take them: each row's values (its cells, then the height and the
+// three index texts) as zero-terminated texts one after another in large blocks that stay where
+// they are until the rows go, so that a row is handed to a loader as it lies, without a copy
+// per cell. A description of many rows holds a few blocks instead of a string per cell. A
+// value never holds a NUL (the reading refuses one), so the values of a row are found by
+// walking its texts.
+class RowTexts {
+ public:
+  // Starts a row; numbered tells whether the description gave its number.
+  void StartRow(int32_t number, bool numbered);
+  // Appends a value to the row begun last.
+  void Add(std::string_view text);
+  // The description gave the number of the row begun last.
+  void GiveNumber(int32_t number) {
+    rows_.back().number = number;
+    rows_.back().numbered = true;
+  }
+
+  size_t size() const { return rows_.size(); }
+  int32_t number(size_t r) const { return rows_[r].number; }
+  bool numbered(size_t r) const { return rows_[r].numbered; }
+  void set_number(size_t r, int32_t number) { rows_[r].number = number; }
+  // Row r's values, zero-terminated, into `values` (which is emptied first).
+  void Values(size_t r, std::vector<const char*>* values) const;
+
+ private:
+  struct Row {
+    int32_t number;
+    bool numbered;
+    uint32_t count;     // values
+    const char* first;  // its first value; the others follow
+  };
+  std::vector<Row> rows_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // room left in the last block
+  size_t left_ = 0;
 };
 
 struct CalcSpec {
@@ -39,10 +74,10 @@ struct TableSpec {
   bool use_template = false;
   int32_t fixed_cols = 0, fixed_rows = 0, cols = 0;
   std::vector<int32_t> widths;
-  std::vector<RowSpec> head_rows;
+  RowTexts head_rows;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> merges;
   std::optional<int32_t> head_height;
-  std::vector<RowSpec> rows;
+  RowTexts rows;
   std::optional<int32_t> check_col;  // data rows go through O_SendRow_Clb
   std::optional<int32_t> footers;
   std::vector<int32_t> auto_width;
