@@ -9,7 +9,8 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 # 105329), most of all when building for 32-bit.
 add_compile_options(-Wno-restrict)
 
-# The tests that are built for Windows: those of the libraries, the boundary and the exports.
+# The tests that are built for Windows: those of the libraries, the boundary, the exports and
+# the notifier.
 set(QV_WINDOWS_TESTS
   platform_win32_test platform_http_test
   boundary_test
@@ -17,6 +18,7 @@ set(QV_WINDOWS_TESTS
   gridmove_test gridmove_exports_test
   takeport_test takeport_exports_test
   packwell_test packwell_exports_test
+  notifier_files_test
   CACHE INTERNAL "")
 
 if(QV_BUILD_TESTS)

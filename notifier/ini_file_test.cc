@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/qv_platform.h"
 #include "tests/support/double_byte_table.h"
+#ifndef _WIN32
 #include "tests/support/file_size_limit.h"
+#endif
 #include "tests/support/scratch_folder.h"
 
 namespace qv::notifier {
@@ -246,6 +251,7 @@ TEST_F(IniFileTest, FailedWritesLeaveTheFile) {
   IniFile nowhere(root_ + "/no/such/dir/cfg.ini");
   EXPECT_THROW(nowhere.WriteString("S", "k", "v"), platform::OsError);
 
+#ifndef _WIN32  // file modes and size limits of POSIX
   if (::geteuid() != 0) {  // root reads everything
     Put("[S]\r\nkeep=me\r\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
@@ -263,6 +269,17 @@ TEST_F(IniFileTest, FailedWritesLeaveTheFile) {
     EXPECT_THROW(ini.WriteString("S", "k", "v"), platform::OsError);
   }
   EXPECT_EQ(Get(), old_bytes);
+  ASSERT_EQ(platform::ListDirectory(root_).size(), 1u);
+#endif
+
+  // A write the disk refuses, on every system: the same.
+  const std::string kept_bytes = "[S]\r\nkeep=" + std::string(3000, 'q') + "\r\n";
+  Put(kept_bytes);
+  ASSERT_EQ(qv_fault_arm("write", 1, ENOSPC), 0);
+  EXPECT_THROW(ini.WriteString("S", "k", "v"), platform::OsError);
+  EXPECT_EQ(qv_fault_fired(), 1);
+  ASSERT_EQ(qv_fault_reset(), 0);
+  EXPECT_EQ(Get(), kept_bytes);
   const auto entries = platform::ListDirectory(root_);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "cfg.ini");

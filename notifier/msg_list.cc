@@ -11,9 +11,9 @@
 #include <libxml/xmlerror.h>
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
+#include "notifier/list_encoding.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 
@@ -42,17 +42,6 @@ constexpr const char kEmptyList[] =
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
-
-// The lists declare GB2312, but the texts they carry are the system's ANSI code page, a
-// superset of it; reading and writing "GB2312" through the CP936 converter keeps every
-// character of that code page instead of failing on the ones GB2312 lacks.
-void InitLibxml() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    xmlAddEncodingAlias("CP936", "GB2312");
-  });
-}
 
 // libxml2 reports encoding and I/O errors through its global error handlers, which print to
 // stderr unless a handler is installed; the parser options only quiet the parser's own
@@ -119,7 +108,7 @@ void DropBlankText(xmlNode* root) {
 }
 
 DocPtr ParseList(std::string_view bytes, const std::string& what) {
-  InitLibxml();
+  RegisterListEncoding();
   const QuietLibxml quiet;
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw MsgListError(what + ": file too large");
   std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());

@@ -131,6 +131,33 @@ TEST_F(MsgListTest, DoubleByteCharactersAreKeptWhole) {
   }
 }
 
+// libxml2 converts a document in chunks of a fixed size; lists far longer than a chunk, with
+// the characters lying at either parity of the chunks' ends, read and save whole.
+TEST_F(MsgListTest, LongListsKeepCharactersAcrossConversionChunks) {
+  const std::string text = qv::testing::DoubleByteAll(true) + "中文 " + "镕";
+  for (const char* lead : {"", " ", "  ", "   "}) {
+    SCOPED_TRACE(std::string("lead of ") + std::to_string(std::string_view(lead).size()));
+    std::string body = lead;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string content = text + std::to_string(i);
+      body += "<Msg-" + std::to_string(i) + " MsgId=\"" + std::to_string(i) + "\" MsgContent=\"" +
+              content + "\"/>";
+      expected.push_back(Ansi(content));
+    }
+    platform::WriteWholeFile(paths_.fetched, Gb2312List("<msgs>" + body + "</msgs>"));
+    platform::WriteWholeFile(paths_.kept, Gb2312List("<MsgList>" + body + "</MsgList>"));
+    ASSERT_GT(Kept().size(), 3u * 65536u);
+    // Saved through the writer's chunks and read back through the reader's.
+    PruneMsgList(paths_);
+    for (const std::string& path : {paths_.fetched, paths_.kept}) {
+      const std::vector<MsgRecord> all = LoadFetchedMessages(path);
+      ASSERT_EQ(all.size(), expected.size()) << path;
+      for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].content, expected[i]) << path << i;
+    }
+  }
+}
+
 TEST_F(MsgListTest, ListsFollowTheirOwnDeclaration) {
   struct Case {
     const char* name;

@@ -2,10 +2,10 @@
 # Cross-builds the outside libraries of the Windows build from Debian's own source packages:
 # scripts/windows-deps.sh ARCH (i686 or x86_64) prints the prefix that holds them.
 #
-# zlib comes prebuilt from libz-mingw-w64-dev. libzip, SQLite and libdeflate are built here as
-# static libraries, from the source packages of the same Debian archive the machine installs
-# from (source entries are added for it when missing). Each library is built once per source
-# version: a stamp in the prefix makes a second run cost a few checks. The cache lives outside
+# zlib comes prebuilt from libz-mingw-w64-dev. libzip, SQLite, libdeflate and libxml2 are built
+# here as static libraries, from the source packages of the same Debian archive the machine
+# installs from (source entries are added for it when missing). Each library is built once per
+# source version: a stamp in the prefix makes a second run cost a few checks. The cache lives outside
 # the work tree ($QV_WINDOWS_CACHE, else ~/.cache/qv-windows), so fresh clones share it.
 set -euo pipefail
 
@@ -134,6 +134,24 @@ build_libdeflate() {
   rm -rf "$build"
 }
 
+# libxml2 for the notifier's message lists, static, through its own CMake build: only the
+# parser, the tree and the writer it needs, without iconv (MinGW has none; the lists' code page
+# is a handler of the notifier's own over the platform's conversions), without network access
+# (HTTP, FTP), compression or Python.
+build_libxml2() {
+  local build=$cache/build-$arch-libxml2
+  rm -rf "$build"
+  cmake -S "$1" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_HTTP=OFF \
+    -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
+    -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF \
+    -DLIBXML2_WITH_MODULES=OFF -DLIBXML2_WITH_CATALOG=OFF -DLIBXML2_WITH_DOCB=OFF >&2
+  cmake --build "$build" -j2 >&2
+  cmake --install "$build" >&2
+  rm -rf "$build"
+}
+
 # The test programs' HTTP server: the source package's single header (Debian's own build
 # splits it into a header and a shared library for this machine).
 build_cpp-httplib() {
@@ -145,4 +163,5 @@ build_once libzip
 build_once sqlite3
 build_once libdeflate
 build_once cpp-httplib
+build_once libxml2
 echo "$prefix"
