@@ -245,11 +245,16 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
 void IniFile::WriteStrings(std::string_view section, const std::vector<KeyValuePair>& values) {
   const std::string clean_section = CleanIniName(section);
+  // A name whose last byte opens a double-byte character would take the closing ']' of its
+  // header, or the '=' after a key, as that character's second byte: it could not be read back.
+  if (platform::EndsInsideChar(clean_section)) {
+    throw std::invalid_argument("INI section \"" + clean_section + "\" cannot be written");
+  }
   for (const auto& [key, value] : values) {
     const std::string clean_key = CleanIniName(key);
     // A key line starting with '[' could read back as a section header.
     if (clean_key.empty() || clean_key.front() == ';' || clean_key.front() == '[' ||
-        clean_key.find('=') != std::string::npos) {
+        clean_key.find('=') != std::string::npos || platform::EndsInsideChar(clean_key)) {
       throw std::invalid_argument("INI key \"" + clean_key + "\" cannot be written");
     }
   }

@@ -246,6 +246,19 @@ TEST_F(IniFileTest, FailedWritesLeaveTheFile) {
     EXPECT_THROW(ini.WriteString("S", key, "b]"), std::invalid_argument);
     EXPECT_EQ(Get(), "[S]\r\nkeep=me\r\n");
   }
+  // A section or key name whose last byte opens a double-byte character cannot be read back:
+  // the character would take the closing ']' or the '=' as its second byte.
+  for (const auto& [section, key] : {std::pair<std::string, std::string>{"S\x81", "k"},
+                                     {"S", "k\xDF"},
+                                     {"S", "\xFE"},
+                                     {"\xB1\xEA\xB1", "k"},
+                                     {"S\xDF \t", "k"},
+                                     {"S", "k\xDF\r\n"}}) {
+    SCOPED_TRACE(section + "/" + key);
+    EXPECT_THROW(ini.WriteString(section, key, "v"), std::invalid_argument);
+    EXPECT_THROW(ini.WriteStrings(section, {{"ok", "1"}, {key, "v"}}), std::invalid_argument);
+    EXPECT_EQ(Get(), "[S]\r\nkeep=me\r\n");
+  }
   ::unlink(path_.c_str());
 
   IniFile nowhere(root_ + "/no/such/dir/cfg.ini");

@@ -69,6 +69,12 @@ bool IsCharStart(std::string_view text, size_t at) {
   return i == at;
 }
 
+bool EndsInsideChar(std::string_view text) {
+  if (text.empty()) return false;
+  const size_t last = LastCharStart(text);
+  return last + 1 == text.size() && IsLeadByte(static_cast<unsigned char>(text[last]));
+}
+
 bool EndsWithChar(std::string_view text, char c) {
   return !text.empty() && text[LastCharStart(text)] == c;
 }

@@ -42,6 +42,8 @@ size_t FindText(std::string_view text, std::string_view needle, size_t from = 0)
 
 // True when `at` starts a character of `text` (text.size() counts as one).
 bool IsCharStart(std::string_view text, size_t at);
+// True when the last byte of `text` opens a double-byte character whose second byte is missing.
+bool EndsInsideChar(std::string_view text);
 // True when the last character of `text` is the ASCII character `c`.
 bool EndsWithChar(std::string_view text, char c);
 // True when the last character of `text` is one of the ASCII characters of `set`.

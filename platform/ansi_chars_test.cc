@@ -99,6 +99,17 @@ TEST(AnsiCharsTest, EdgesOfTheText) {
   EXPECT_FALSE(EndsWithSeparator(broken));
   EXPECT_TRUE(EndsWithSeparator(broken.substr(0, 2)));
   EXPECT_EQ(AsciiUpper(broken), "A\\\xDF");
+  // Only a last byte that opens a character with no second byte leaves the text inside one.
+  const struct {
+    std::string_view text;
+    bool inside;
+  } ends[] = {{"", false},          {"a", false},        {"\x81", true},  {"a\xFE", true},
+              {"\xDF\x5C", false}, {"\xDF\x81", false}, {"\xDF\xDF\x81", true},
+              {"\x80", false},      {"\xFF", false}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(std::string(e.text));
+    EXPECT_EQ(EndsInsideChar(e.text), e.inside);
+  }
 }
 
 // The path functions of both file-system backends keep a name ending in any of the table's

@@ -35,14 +35,6 @@ constexpr std::string_view kMissing = "\n(missing)\n";
 // differ here are different names for the INI file too (it folds no more than this).
 std::string Folded(std::string_view s) { return qv::platform::AsciiLower(s); }
 
-// A name whose last byte opens a double-byte character has no whole last character; written
-// between brackets, its closing bracket would be that character's second byte.
-bool EndsInsideACharacter(std::string_view s) {
-  size_t at = 0;
-  while (at < s.size()) at += qv::platform::IsLeadByte(static_cast<unsigned char>(s[at])) ? 2 : 1;
-  return at > s.size();
-}
-
 // The section names of the header lines, roughly as a reader of the file would find them;
 // only used to know which sections to look into.
 std::vector<std::string> SectionNames(std::string_view bytes) {
@@ -117,10 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = PartOr(parts, 2, first_key);
   const std::string value = PartOr(parts, 3, "2024-02-29 23:59:59");
   const std::string erased = PartOr(parts, 4, first_section);
-  if (EndsInsideACharacter(CleanIniName(section)) || EndsInsideACharacter(CleanIniName(key)) ||
-      EndsInsideACharacter(CleanIniName(erased))) {
-    return 0;
-  }
   sections.push_back(section);
   sections.push_back(erased);
   (void)ini.SectionExists(section);
