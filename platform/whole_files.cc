@@ -10,16 +10,8 @@ namespace qv::platform {
 
 std::string ReadWholeFile(std::string_view path) {
   FileReader reader(path);
-  // The size the file had when opened is read straight into the text; a file that grew since
-  // gives the rest as it comes, one that shrank as much as there is.
-  std::string data(static_cast<size_t>(reader.size()), '\0');
-  size_t size = 0;
-  while (size < data.size()) {
-    const size_t n = reader.Read(data.data() + size, data.size() - size);
-    if (n == 0) break;
-    size += n;
-  }
-  data.resize(size);
+  std::string data;
+  data.reserve(static_cast<size_t>(reader.size()));
   char buffer[1 << 16];
   while (const size_t n = reader.Read(buffer, sizeof buffer)) data.append(buffer, n);
   return data;
