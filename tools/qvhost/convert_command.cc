@@ -120,7 +120,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
   Description d;
   try {
-    d = ParseDescription(platform::ReadWholeFile(description_path));
+    d = ReadDescription(description_path);
   } catch (const DescriptionError& e) {
     throw std::runtime_error(positional[0] + ": " + e.what());
   }

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "platform/code_page.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
 #include "platform/path_rules.h"
 
 namespace qv::tools {
@@ -56,15 +58,19 @@ struct ParsePosition {
   size_t newlines_before_last = 0;
 };
 
-// A character iterator that counts lines as the parser reads. Only the search for an error's
-// line reads through it; the first reading takes the text as it is.
-class LineCountingIterator {
- public:
+// What the parser asks of a character iterator: one pass over chars.
+struct CharInputIterator {
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
   using reference = const char&;
+};
+
+// A character iterator that counts lines as the parser reads. Only the search for an error's
+// line reads through it; the first reading takes the text as it is.
+class LineCountingIterator : public CharInputIterator {
+ public:
 
   LineCountingIterator(const char* p, ParsePosition* position) : p_(p), position_(position) {}
   reference operator*() const { return *p_; }
@@ -445,12 +451,70 @@ struct Document {
   }
 };
 
-void Parse(const std::string& text, Document* doc_out) {
+// A file's characters for the parser, read in pieces into one buffer: the quick reading of a
+// large description never holds its whole text. The iterators share the reading; only the
+// parser's copy moves on.
+class FileChars {
+ public:
+  explicit FileChars(std::string_view path) : reader_(path), buffer_(size_t{1} << 20) { Fill(); }
+
+  class Iterator : public CharInputIterator {
+   public:
+    explicit Iterator(FileChars* chars = nullptr) : chars_(chars) {}
+    reference operator*() const { return *chars_->at_; }
+    Iterator& operator++() {
+      if (++chars_->at_ == chars_->end_) chars_->Fill();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    // Equal when both are at the end (the end iterator has no file).
+    bool operator==(const Iterator& other) const { return AtEnd() == other.AtEnd(); }
+    bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+   private:
+    bool AtEnd() const { return chars_ == nullptr || chars_->at_ == chars_->end_; }
+    FileChars* chars_;
+  };
+
+  Iterator begin() { return Iterator(this); }
+  static Iterator end() { return Iterator(); }
+
+ private:
+  void Fill() {
+    at_ = buffer_.data();
+    end_ = at_ + reader_.Read(buffer_.data(), buffer_.size());
+  }
+
+  platform::FileReader reader_;
+  std::vector<char> buffer_;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+// The description to read: its text, or (for the quick reading) its file, read in pieces.
+struct Source {
+  const std::string* text = nullptr;
+  std::string_view path;
+};
+
+void Parse(const Source& source, Document* doc_out) {
   Document& doc = *doc_out;
-  doc.text = &text;
+  doc.text = source.text;
   DocumentBuilder builder(&doc.root, doc.quick ? &doc.ready_rows : nullptr);
-  if (!json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true,
-                       /*ignore_comments=*/true)) {
+  bool parsed;
+  if (source.text != nullptr) {
+    parsed = json::sax_parse(*source.text, &builder, json::input_format_t::json,
+                             /*strict=*/true, /*ignore_comments=*/true);
+  } else {
+    FileChars chars(source.path);
+    parsed = json::sax_parse(chars.begin(), FileChars::end(), &builder, json::input_format_t::json,
+                             /*strict=*/true, /*ignore_comments=*/true);
+  }
+  if (!parsed) {
     if (doc.quick) throw GiveUp{};
     if (!builder.duplicate().empty()) {
       throw DescriptionError(doc.LineOf(builder.duplicate(), 2),
@@ -714,10 +778,10 @@ TableSpec ReadTableSpec(const Node& node) {
   return t;
 }
 
-Description Read(const std::string& json_text, bool quick) {
+Description Read(const Source& source, bool quick) {
   Document doc;
   doc.quick = quick;
-  Parse(json_text, &doc);
+  Parse(source, &doc);
   const Node root(doc, doc.root);
   Description d;
   d.project.head_value = root["head"].Int();
@@ -763,14 +827,16 @@ Description Read(const std::string& json_text, bool quick) {
 
 }  // namespace
 
-Description ParseDescription(const std::string& json_text) {
-  // A description is nearly always whole and right: the quick reading takes it. Otherwise the
-  // careful reading, which builds the whole document, finds the first fault in the reader's
+Description ReadDescription(std::string_view path) {
+  // A description is nearly always whole and right: the quick reading takes it, reading the
+  // file in pieces. Otherwise the careful reading, which builds the whole document from the
+  // whole text (needed again to find a fault's line), finds the first fault in the reader's
   // order and names it.
   try {
-    return Read(json_text, /*quick=*/true);
+    return Read({nullptr, path}, /*quick=*/true);
   } catch (const GiveUp&) {
-    return Read(json_text, /*quick=*/false);
+    const std::string text = platform::ReadWholeFile(path);
+    return Read({&text, {}}, /*quick=*/false);
   }
 }
 

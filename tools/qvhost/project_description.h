@@ -91,7 +91,9 @@ struct Description {
   std::vector<std::vector<std::vector<TableSpec>>> tables;
 };
 
-// Reads a description from JSON text. Throws DescriptionError.
-Description ParseDescription(const std::string& json_text);
+// Reads the description in the file at `path` (ANSI), without holding its whole text unless it
+// has a fault to name. Throws DescriptionError, and platform::OsError when the file cannot be
+// read.
+Description ReadDescription(std::string_view path);
 
 }  // namespace qv::tools
