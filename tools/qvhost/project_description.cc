@@ -452,18 +452,19 @@ struct Document {
 };
 
 // A file's characters for the parser, read in pieces into one buffer: the quick reading of a
-// large description never holds its whole text. The iterators share the reading; only the
-// parser's copy moves on.
+// large description never holds its whole text. The parser's iterator keeps its place in the
+// buffer and has the next piece read when it passes the end of one.
 class FileChars {
  public:
-  explicit FileChars(std::string_view path) : reader_(path), buffer_(size_t{1} << 20) { Fill(); }
+  explicit FileChars(std::string_view path) : reader_(path), buffer_(size_t{1} << 20) {}
 
   class Iterator : public CharInputIterator {
    public:
-    explicit Iterator(FileChars* chars = nullptr) : chars_(chars) {}
-    reference operator*() const { return *chars_->at_; }
+    Iterator() = default;
+    explicit Iterator(FileChars* chars) : chars_(chars) { chars_->Fill(&at_, &end_); }
+    reference operator*() const { return *at_; }
     Iterator& operator++() {
-      if (++chars_->at_ == chars_->end_) chars_->Fill();
+      if (++at_ == end_) chars_->Fill(&at_, &end_);
       return *this;
     }
     Iterator operator++(int) {
@@ -476,23 +477,24 @@ class FileChars {
     bool operator!=(const Iterator& other) const { return !(*this == other); }
 
    private:
-    bool AtEnd() const { return chars_ == nullptr || chars_->at_ == chars_->end_; }
-    FileChars* chars_;
+    bool AtEnd() const { return at_ == end_; }
+    FileChars* chars_ = nullptr;
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
   };
 
+  // Only one iterator over the file goes forward.
   Iterator begin() { return Iterator(this); }
   static Iterator end() { return Iterator(); }
 
  private:
-  void Fill() {
-    at_ = buffer_.data();
-    end_ = at_ + reader_.Read(buffer_.data(), buffer_.size());
+  void Fill(const char** at, const char** end) {
+    *at = buffer_.data();
+    *end = *at + reader_.Read(buffer_.data(), buffer_.size());
   }
 
   platform::FileReader reader_;
   std::vector<char> buffer_;
-  const char* at_ = nullptr;
-  const char* end_ = nullptr;
 };
 
 // The description to read: its text, or (for the quick reading) its file, read in pieces.
