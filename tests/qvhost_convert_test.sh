@@ -141,6 +141,7 @@ negative header height|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_row
 negative row height|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [{"cells": ["1"], "height": -18}]}|line 4: /folders/0/files/0/tables/0/rows/0/height: a width or height is not negative
 row not an object|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [7]}|line 4: /folders/0/files/0/tables/0/rows/0: expected an object
 row number past its range|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [{"cells": ["1"], "row": 2147483648}]}|line 4: /folders/0/files/0/tables/0/rows/0/row: number out of the 32-bit range
+row following the last number|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "rows": [{"cells": ["1"], "row": 2147483647}, {"cells": ["2"]}]}|line 4: /folders/0/files/0/tables/0/rows/1: the row after row 2147483647 has no number in the 32-bit range
 duplicate key|"a"|"x.tmp"|"c"|{"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 2, "cols": 3}|line 4: /folders/0/files/0/tables/0/cols: the key is given twice
 CASES
 # A few that do not fit the table: a second line for the place, or the kept folder's form.

@@ -658,11 +658,18 @@ std::vector<std::string> Texts(const Node& node) {
   return out;
 }
 
+// A row without a number would follow the last row number there is.
+std::string NoNumberAfter(int64_t row) {
+  return "the row after row " + std::to_string(row) + " has no number in the 32-bit range";
+}
+
 // {"cells": [...], "height": 18, "index": [1, 2, 3], "row": n}; height and index may be left
 // out (no height: 18; no index: no row tag).
 // A row with more cells than the table has columns is refused: the loader would drop the rest.
-void ReadRow(const Node& node, int32_t default_row, int32_t cols, RowTexts* rows) {
-  const int32_t number = Optional(node, "row", default_row, [](const Node& n) { return n.Int(); });
+void ReadRow(const Node& node, int64_t default_row, int32_t cols, RowTexts* rows) {
+  if (!node.Has("row") && default_row > INT32_MAX) node.Fail(NoNumberAfter(default_row - 1));
+  const int32_t number = Optional(node, "row", static_cast<int32_t>(default_row),
+                                  [](const Node& n) { return n.Int(); });
   const Node cells = node["cells"];
   if (cells.size() > static_cast<size_t>(cols)) {
     cells.Fail(std::to_string(cells.size()) + " cells in a table of " + std::to_string(cols) +
@@ -690,19 +697,22 @@ void ReadRow(const Node& node, int32_t default_row, int32_t cols, RowTexts* rows
 // (`follow`) or is numbered by its place from `first`.
 RowTexts ReadRows(const Node& node, int32_t first, int32_t cols, bool follow) {
   RowTexts rows;
-  int32_t r = first;
+  int64_t r = first;  // the number of a row that gives none
   if (ReadyTable* ready = node.ready_rows()) {
     if (ready->most_cells > static_cast<size_t>(cols)) node.Fail("too many cells");
     rows = std::move(ready->rows);
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (!rows.numbered(i)) rows.set_number(i, r);
-      r = follow ? rows.number(i) + 1 : r + 1;
+      if (!rows.numbered(i)) {
+        if (r > INT32_MAX) node.Fail(NoNumberAfter(r - 1));
+        rows.set_number(i, static_cast<int32_t>(r));
+      }
+      r = (follow ? rows.number(i) : r) + int64_t{1};
     }
     return rows;
   }
   for (const Node& item : node.Items()) {
     ReadRow(item, r, cols, &rows);
-    r = follow ? rows.number(rows.size() - 1) + 1 : r + 1;
+    r = (follow ? rows.number(rows.size() - 1) : r) + int64_t{1};
   }
   return rows;
 }
