@@ -71,7 +71,8 @@ class AppLoopTest : public NotifierTest {
   void SetUp() override {
     NotifierTest::SetUp();
     const std::string runtime = root_ + "/run";
-    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_TRUE(platform::CreateDirectories(runtime));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
     runtime_env_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime);
   }
   std::unique_ptr<qv::testing::ScopedEnv> runtime_env_;

@@ -2,10 +2,14 @@
 // test's own: single instance, hand-over, host check and close, through posted messages.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "notifier/global.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/os_error.h"
@@ -24,13 +29,58 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace qv::notifier {
 namespace {
 
 using namespace std::chrono_literals;
 
+#ifdef _WIN32
+// A running copy of the program; ended when the test is over.
+class Child {
+ public:
+  explicit Child(HANDLE process) : process_(process) {}
+  ~Child() {
+    if (process_ != nullptr) {
+      ::TerminateProcess(process_, 1);
+      ::WaitForSingleObject(process_, 5000);
+      ::CloseHandle(process_);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // The exit code once the program has ended within `timeout`; none while it still runs.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
+    if (process_ == nullptr ||
+        ::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+      return std::nullopt;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    return static_cast<int>(code);
+  }
+  bool Running() { return !WaitExit(0ms).has_value(); }
+  // A request to end from outside: the end of the user's session, as the program's window
+  // hears it.
+  bool RequestEnd(int) {
+    const HWND window = ::FindWindowW(L"Tf_qvmsgmainform", L"Qavel\u6D88\u606F");
+    return process_ != nullptr && window != nullptr &&
+           ::PostMessageW(window, WM_ENDSESSION, TRUE, 0) != 0;
+  }
+
+ private:
+  HANDLE process_;
+};
+
+// The requests to end that the program watches.
+const int kEndRequests[] = {0};
+#else
 // A running copy of the program; killed when the test is over.
 class Child {
  public:
@@ -58,11 +108,14 @@ class Child {
     }
   }
   bool Running() { return !WaitExit(0ms).has_value(); }
-  bool Signal(int signal_number) { return pid_ > 0 && ::kill(pid_, signal_number) == 0; }
+  bool RequestEnd(int signal_number) { return pid_ > 0 && ::kill(pid_, signal_number) == 0; }
 
  private:
   pid_t pid_;
 };
+
+const int kEndRequests[] = {SIGTERM, SIGHUP, SIGINT};
+#endif
 
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 5000ms) {
@@ -81,12 +134,16 @@ class LumenoteProcessTest : public ::testing::Test {
     program_dir_ = root_ + "/prog";
     runtime_ = root_ + "/run";
     ASSERT_TRUE(platform::CreateDirectories(program_dir_));
-    ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
+    ASSERT_TRUE(platform::CreateDirectories(runtime_));
+    ASSERT_EQ(::chmod(runtime_.c_str(), 0700), 0);
     // A copy, not a link: the program finds its folder from its own resolved location.
-    ASSERT_TRUE(platform::CopyFileBytes(LUMENOTE_BINARY, program_dir_ + "/lumenote", false));
-    ASSERT_TRUE(platform::CopyFileBytes(
-        QV_PLATFORM_LIBRARY, program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY), false));
-    ::chmod((program_dir_ + "/lumenote").c_str(), 0755);
+    ASSERT_TRUE(platform::CopyFileBytes(LUMENOTE_BINARY, Program(), false));
+    if (!std::string_view(QV_PLATFORM_LIBRARY).empty()) {
+      ASSERT_TRUE(platform::CopyFileBytes(
+          QV_PLATFORM_LIBRARY, program_dir_ + "/" + platform::FileName(QV_PLATFORM_LIBRARY),
+          false));
+    }
+    ::chmod(Program().c_str(), 0755);
     runtime_env_ = std::make_unique<qv::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_);
   }
   void TearDown() override {
@@ -97,16 +154,31 @@ class LumenoteProcessTest : public ::testing::Test {
   // Starts the program with `arguments`. Its message server is `server`, by default a port
   // where nothing listens, so that its polling cycles end at the reachability test.
   Child& Start(std::vector<std::string> arguments, const std::string& server = "") {
-    const std::string program = program_dir_ + "/lumenote";
+    const std::string server_base =
+        server.empty() ? "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/"
+                       : server;
+#ifdef _WIN32
+    // The child inherits this process's environment.
+    const qv::testing::ScopedEnv server_env("LUMENOTE_SERVER", server_base);
+    const qv::testing::ScopedEnv ui_env("QV_UI", "console");
+    const std::u16string program = platform::AnsiToUtf16(Program());
+    std::wstring command = L"\"" + std::wstring(program.begin(), program.end()) + L"\"";
+    for (const std::string& a : arguments) command += L" " + std::wstring(a.begin(), a.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &info));
+    if (info.hThread != nullptr) ::CloseHandle(info.hThread);
+    children_.push_back(std::make_unique<Child>(info.hProcess));
+#else
+    const std::string program = Program();
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("LUMENOTE_SERVER=", 0) != 0) env_strings.push_back(entry);
     }
-    env_strings.push_back(
-        "LUMENOTE_SERVER=" +
-        (server.empty() ? "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/"
-                        : server));
+    env_strings.push_back("LUMENOTE_SERVER=" + server_base);
     env_strings.push_back("QV_UI=console");
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
@@ -118,14 +190,21 @@ class LumenoteProcessTest : public ::testing::Test {
     pid_t pid = 0;
     EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     children_.push_back(std::make_unique<Child>(pid));
+#endif
     return *children_.back();
   }
 
+  std::string Program() const { return program_dir_ + "/" + platform::FileName(LUMENOTE_BINARY); }
   std::string MsgHtml() const { return program_dir_ + "/update/msg.html"; }
   bool WindowReady() const {
+#ifdef _WIN32
+    const bool window = ::FindWindowW(L"Tf_qvmsgmainform", L"Qavel\u6D88\u606F") != nullptr;
+#else
     // The socket's name is UTF-8 on disk, not ANSI.
-    return ::access((runtime_ + "/wnd-Tf_qvmsgmainform-Qavel消息.sock").c_str(), F_OK) == 0 &&
-           platform::FileExists(MsgHtml());
+    const bool window =
+        ::access((runtime_ + "/wnd-Tf_qvmsgmainform-Qavel消息.sock").c_str(), F_OK) == 0;
+#endif
+    return window && platform::FileExists(MsgHtml());
   }
   static bool Post(int32_t message) {
     return platform::PostWindowMessage(kMainFormClass, MainCaption(), {message, 0, 0});
@@ -192,11 +271,11 @@ TEST_F(LumenoteProcessTest, HostCheckEndsTheProcessOnlyWhileTheHostIsGone) {
 }
 
 TEST_F(LumenoteProcessTest, ARequestToEndFromOutsideEndsWithCodeZero) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(signal_number);
+  for (int request : kEndRequests) {
+    SCOPED_TRACE(request);
     Child& running = Start({"-A"});
     ASSERT_TRUE(WaitFor([this] { return WindowReady(); }));
-    ASSERT_TRUE(running.Signal(signal_number));
+    ASSERT_TRUE(running.RequestEnd(request));
     EXPECT_EQ(running.WaitExit(5000ms), 0);
     platform::RemoveFile(MsgHtml());
   }
@@ -222,7 +301,7 @@ TEST_F(LumenoteProcessTest, MessagesAndRequestsToEndAreServedDuringATransfer) {
 
   ASSERT_TRUE(SyncThroughHandOver()) << "the hand-over waits for the transfer";
   EXPECT_TRUE(sending) << "served while the body was still coming";
-  ASSERT_TRUE(running.Signal(SIGTERM));
+  ASSERT_TRUE(running.RequestEnd(kEndRequests[0]));
   EXPECT_EQ(running.WaitExit(5000ms), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "notifier/msg_list.h"
 #include "notifier/polling.h"
 #include "notifier/test_environment.h"
+#include "platform/ansi_chars.h"
 #include "platform/code_page.h"
 #include "tests/support/scratch_folder.h"
 
@@ -261,16 +262,21 @@ TEST_F(MainFormTest, OnlyWebAddressesAreShown) {
 
 TEST(InitPathsTest, FindsTheUpdateFolderInAnyCaseOrCreatesIt) {
   const qv::testing::ScratchFolder scratch;
-  const std::string& root = scratch.path();
+  // Compared with '/' between names, whichever separator the system puts there.
+  const auto slashed = [](const std::string& path) { return platform::ReplaceChar(path, '\\', '/'); };
+  const std::string root = slashed(scratch.path());
   const NotifierPaths created = InitPaths(root + "/a/b");
-  EXPECT_EQ(created.app_dir, root + "/a/b/");
+  EXPECT_EQ(slashed(created.app_dir), root + "/a/b/");
   EXPECT_TRUE(platform::DirectoryExists(root + "/a/b/update"));
-  EXPECT_EQ(created.cfg_ini, root + "/a/b/update/cfg.ini");
-  EXPECT_EQ(created.bullet_image, root + "/a/b/bg/jt.jpg");
+  EXPECT_EQ(slashed(created.cfg_ini), root + "/a/b/update/cfg.ini");
+  EXPECT_EQ(slashed(created.bullet_image), root + "/a/b/bg/jt.jpg");
   ASSERT_TRUE(platform::CreateDirectories(root + "/c/UpDate"));
   const NotifierPaths found = InitPaths(root + "/c/");
-  EXPECT_EQ(found.new_msg_xml, root + "/c/UpDate/NewMsg.xml");
-  EXPECT_FALSE(platform::DirectoryExists(root + "/c/update"));
+  EXPECT_EQ(slashed(found.new_msg_xml), root + "/c/UpDate/NewMsg.xml");
+  // The folder found is used as it is; no second one is made beside it.
+  const auto entries = platform::ListDirectory(root + "/c");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "UpDate");
 }
 
 TEST(ParseAutoModeTest, OnlyTheWholeSwitchInAnyCase) {

@@ -9,6 +9,7 @@
 #include "notifier/msg_list.h"
 #include "notifier/polling.h"
 #include "notifier/test_environment.h"
+#include "platform/ansi_chars.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/local_http_server.h"
 
@@ -39,7 +40,10 @@ class SaveFaultsTest : public NotifierTest {
     return shown;
   }
   // `path` relative to the program folder, as the sweep's folder images name it.
-  std::string Relative(const std::string& path) const { return path.substr(root_.size() + 1); }
+  // With '/' between its names, as the snapshots name files on every system.
+  std::string Relative(const std::string& path) const {
+    return platform::ReplaceChar(path.substr(root_.size() + 1), '\\', '/');
+  }
   // Runs `save`, turning what it throws into the result text.
   template <typename F>
   SaveOutcome Outcome(F save) {

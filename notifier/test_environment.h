@@ -3,8 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -33,11 +33,14 @@ class TestEnvironment : public SystemEnvironment {
   }
   // UTC, so that expectations do not depend on the machine's time zone.
   platform::CivilTime LocalTimeOf(int64_t unix_seconds) override {
-    const time_t t = static_cast<time_t>(unix_seconds);
-    tm parts{};
-    gmtime_r(&t, &parts);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+    using namespace std::chrono;
+    const sys_seconds t{seconds(unix_seconds)};
+    const sys_days day = floor<days>(t);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> clock(t - day);
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
   }
   ScreenArea Screen() override { return ScreenArea{1024, 0, 728, 6, 29}; }
   void ExitProcess() override { ++exits; }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Windows DLLs with MinGW-w64 and tests them: scripts/build-windows.sh ARCH [cmake
-# options], ARCH being i686 (the host's build) or x86_64. The build goes to build-windows-ARCH
-# (or $BUILD_DIR). The export-table checks always run; the test programs are built and run
-# under Wine, in a Wine prefix of the build's own, when this machine can run that ARCH's
-# Windows programs. Exits non-zero when the build or a test fails; a machine that cannot run
-# Wine is reported in one line, builds only the DLLs and is no failure
-# (QV_WINDOWS_REQUIRE_WINE=1 makes it one).
+# Builds the Windows DLLs and lumenote.exe with MinGW-w64 and tests them:
+# scripts/build-windows.sh ARCH [cmake options], ARCH being i686 (the host's build) or x86_64.
+# The build goes to build-windows-ARCH (or $BUILD_DIR). The export-table checks always run; the
+# test programs are built and run under Wine, in a Wine prefix of the build's own and with an X
+# server of their own for the notifier's windows, when this machine can run that ARCH's Windows
+# programs. Exits non-zero when the build or a test fails; a machine that cannot run Wine is
+# reported in one line, builds only the DLLs and is no failure (QV_WINDOWS_REQUIRE_WINE=1 makes
+# it one).
 set -euo pipefail
 arch=${1:?usage: build-windows.sh i686|x86_64 [cmake options]}
 shift
@@ -52,13 +53,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/m
 
 if ! loader=$(wine_loader); then exports_only "$loader"; fi
 
-# Wine in a prefix of the build's own, quiet, with no display (the tests draw no windows) and
-# without the first-run offers to install its .NET and HTML engines (which wait for an answer).
+# Wine in a prefix of the build's own, quiet, and without the first-run offers to install its
+# .NET and HTML engines (which wait for an answer).
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=/usr/lib/wine/wineserver
+xvfb_pid=
 # A wineserver left behind would hold the prefix and the caller's output open.
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   rm -rf "$WINEPREFIX"
   if ! timeout 300 "$loader" wineboot -i </dev/null >/dev/null 2>&1; then
@@ -68,6 +70,21 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wineserver" -w || true
 fi
 
+# The notifier's windows (and the hidden window other processes post to) need a display under
+# Wine: an X server of the run's own, on a display number it picks itself.
+start_display() {
+  command -v Xvfb >/dev/null || { echo "windows($arch): no Xvfb; window tests fail" >&2; return; }
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+  [ -s "$number_file" ] && export DISPLAY=:$(head -1 "$number_file")
+  rm -f "$number_file"
+}
+
 cmake --build "$build" -j2
+start_display
 cd "$build"
 ctest --output-on-failure -j2 --timeout 600

@@ -34,6 +34,7 @@ case "$set_name" in
     packages=(
       cmake ninja-build googletest dpkg-dev tcl binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip unzip
+      xvfb
     )
     # 32-bit Wine comes with the i386 architecture, and only where 32-bit programs can run.
     if "$(dirname "$0")/can-run-32bit.sh"; then

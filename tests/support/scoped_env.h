@@ -13,19 +13,26 @@ class ScopedEnv {
       had_old_ = true;
       old_ = old;
     }
-    ::setenv(name, value.c_str(), 1);
+    Put(name, value.c_str());
   }
-  ~ScopedEnv() {
-    if (had_old_) {
-      ::setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
+  ~ScopedEnv() { Put(name_.c_str(), had_old_ ? old_.c_str() : nullptr); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  // Sets `name` to `value`, or removes it for nullptr.
+  static void Put(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value != nullptr ? value : "");  // "" removes it on Windows
+#else
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+#endif
+  }
+
   std::string name_;
   std::string old_;
   bool had_old_ = false;
