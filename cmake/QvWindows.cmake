@@ -39,8 +39,8 @@ target_link_libraries(cpp-httplib INTERFACE ws2_32)
 
 set(QV_WINDOWS_EXPORT_LISTS ${CMAKE_CURRENT_LIST_DIR}/windows)
 
-# Every DLL whose export table is checked, without the test programs: what a machine that
-# cannot run this build's programs builds.
+# Every deliverable (the DLLs whose export tables are checked, and lumenote.exe), without the
+# test programs: what a machine that cannot run this build's programs builds.
 add_custom_target(windows_dlls)
 
 # The host's names: stdcall exports without the @N decoration on 32-bit x86; after linking,
