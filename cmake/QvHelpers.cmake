@@ -10,6 +10,18 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
   set(QV_TEST_EMULATOR_ENV ";QV_EMULATOR=${qv_emulator}")
 endif()
 
+# qv_discovered_tests_environment(LIST_VAR "A=1;B=2") gives every test that one
+# gtest_discover_tests(... TEST_LIST LIST_VAR) call finds the whole environment. Its PROPERTIES
+# keep only the first entry of a list (the rest become property names of their own), so the
+# environment is set by a file CTest reads after the discovered tests' own.
+function(qv_discovered_tests_environment list_var environment)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_environment.cmake)
+  file(WRITE ${file} "if(${list_var})\n"
+       "  set_tests_properties(\${${list_var}} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # qv_test(name SOURCES a.cc b.cc [LIBS x y]) builds one GoogleTest binary and registers its
 # tests with CTest. Tests run from the build's bin folder so that they find the deliverables.
 function(qv_test name)
@@ -29,8 +41,8 @@ function(qv_test name)
     return()
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                       PROPERTIES ENVIRONMENT "QV_UI=script${QV_TEST_EMULATOR_ENV}"
-                       DISCOVERY_TIMEOUT 60)
+                       TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  qv_discovered_tests_environment(${name}_TESTS "QV_UI=script${QV_TEST_EMULATOR_ENV}")
 endfunction()
 
 # qv_deliverable(Name SOURCES ...) builds one shared library the host loads by name.

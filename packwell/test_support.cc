@@ -10,9 +10,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/thread_count.h"
@@ -125,6 +127,15 @@ std::vector<StoredEntry> ReadZip(const std::string& path) {
 }
 
 size_t ThreadCount() { return platform::ThreadsOfThisProcess(); }
+
+size_t ThreadCountOnceSettled(size_t before) {
+  size_t now = ThreadCount();
+  for (int i = 0; i < 500 && now > before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = ThreadCount();
+  }
+  return now;
+}
 
 #ifndef _WIN32  // the tests that run outside tools run on Linux only
 int RunCommand(const std::string& command, std::string* out) {

@@ -60,6 +60,11 @@ std::vector<StoredEntry> ReadZip(const std::string& path);
 
 // The threads of this process now (workers of a run must all be gone when it returns).
 size_t ThreadCount();
+// The threads of this process once those a run joined have left the listing: a joined thread
+// can stay listed a moment after the join returns (under a user-mode emulator it does, since
+// the emulator wakes the joiner before its own thread ends). Waits up to 5 s for the count to
+// come down to `before` and returns it; a worker left running still shows.
+size_t ThreadCountOnceSettled(size_t before);
 
 // Runs a shell command line; returns its exit status and puts its standard output in *out.
 int RunCommand(const std::string& command, std::string* out = nullptr);

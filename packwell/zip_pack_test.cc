@@ -137,7 +137,7 @@ TEST(PackArchiveTest, AStoppedRunLeavesNoWorkerAndNoTemporaryFile) {
     Recorder events(5);
     EXPECT_EQ(PackArchive({out / "out.zip", {dir / "src/*.*"}, true}, events),
               RunEnd::kCancelled);
-    EXPECT_EQ(testing::ThreadCount(), threads);
+    EXPECT_EQ(testing::ThreadCountOnceSettled(threads), threads);
     EXPECT_EQ(testing::FilesBelow(out.path()), before);
     if (earlier) {
       EXPECT_EQ(ReadZip(out / "out.zip").size(), 1u);

@@ -249,7 +249,7 @@ TEST(UnpackArchiveTest, DamagedDeflatedDataFailsAndLeavesNothing) {
                   (!crc_only && (message.ends_with("Zlib error: data error") ||
                                  message.ends_with("(the data is not of the stated size)"))))
           << message;
-      EXPECT_EQ(testing::ThreadCount(), threads);
+      EXPECT_EQ(testing::ThreadCountOnceSettled(threads), threads);
       EXPECT_EQ(ReadFile(target / "a.txt"), "existing");
       EXPECT_EQ(FilesBelow(target.path()), std::vector<std::string>{"a.txt"});
     }
@@ -338,7 +338,7 @@ TEST(UnpackArchiveTest, LargeEntriesOfEveryShapeComeOutRight) {
                    ZipError);
       EXPECT_TRUE(FilesBelow(target.path()).empty());
     }
-    EXPECT_EQ(testing::ThreadCount(), threads);
+    EXPECT_EQ(testing::ThreadCountOnceSettled(threads), threads);
   }
 }
 
@@ -354,7 +354,7 @@ bool UnpacksWell(const std::string& archive) {
   } catch (const ZipError&) {
     EXPECT_TRUE(FilesBelow(target.path()).empty());
   }
-  EXPECT_EQ(testing::ThreadCount(), threads);
+  EXPECT_EQ(testing::ThreadCountOnceSettled(threads), threads);
   return good;
 }
 
@@ -552,7 +552,7 @@ TEST(UnpackArchiveTest, AStoppedRunLeavesNoWorkerAndNoHalfFile) {
     StopAt events(stop_at);
     EXPECT_EQ(UnpackArchive({dir / "in.zip", target.path() + "/", std::nullopt}, events),
               RunEnd::kCancelled);
-    EXPECT_EQ(testing::ThreadCount(), threads);
+    EXPECT_EQ(testing::ThreadCountOnceSettled(threads), threads);
     // The files written so far are whole; the one being written when the run stopped is gone.
     for (const std::string& name : FilesBelow(target.path())) {
       const auto entry = std::find_if(entries.begin(), entries.end(),
@@ -570,7 +570,7 @@ TEST(UnpackArchiveTest, AStoppedRunLeavesNoWorkerAndNoHalfFile) {
   StopAt events(3);
   EXPECT_EQ(UnpackArchive({dir / "pieces.zip", target.path() + "/", std::nullopt}, events),
             RunEnd::kCancelled);
-  EXPECT_EQ(testing::ThreadCount(), threads);
+  EXPECT_EQ(testing::ThreadCountOnceSettled(threads), threads);
   EXPECT_TRUE(FilesBelow(target.path()).empty());
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/code_page.h"
+#include "platform/file_stream.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
@@ -70,6 +73,39 @@ TEST_F(FilesTest, AttributesAndTimes) {
   EXPECT_EQ(entries[0].name, ".hidden");
   EXPECT_TRUE(entries[0].hidden);
   EXPECT_EQ(entries[0].modified, 1000000000);
+}
+
+// A file beyond 4 GiB (sparse, so that it takes no room) is seen whole: its size through
+// every way of asking, and its bytes at both ends of it. Sizes and offsets that go through a
+// 32-bit type somewhere come out short or fail.
+TEST_F(FilesTest, AFileBeyondFourGiBIsSeenWhole) {
+  constexpr int64_t kSize = (int64_t{1} << 32) + 5;
+  const std::string file = JoinPath(root_, "big.bin");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write("start", 5);
+    out.seekp(kSize - 3);
+    out.write("end", 3);
+    ASSERT_TRUE(out.good());
+  }
+  EXPECT_EQ(FileSize(file), kSize);
+  FileAttributes attributes;
+  EXPECT_TRUE(ReadAttributes(file, &attributes));
+  const auto entries = ListDirectory(root_);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, kSize);
+
+  FileReader reader(file);
+  EXPECT_EQ(reader.size(), kSize);
+  char bytes[8] = {};
+  EXPECT_EQ(reader.ReadAt(kSize - 3, bytes, sizeof bytes), 3u);
+  EXPECT_EQ(std::string(bytes, 3), "end");
+  reader.Seek(kSize - 3);
+  EXPECT_EQ(reader.Read(bytes, sizeof bytes), 3u);
+  EXPECT_EQ(std::string(bytes, 3), "end");
+  reader.Seek(0);
+  EXPECT_EQ(reader.Read(bytes, 5), 5u);
+  EXPECT_EQ(std::string(bytes, 5), "start");
 }
 
 TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {

@@ -4,11 +4,13 @@
 # Packwell gives back the index and every temporary file byte for byte; qvhost inspect shows
 # them. A bad description fails with its line. Runs in the folder of the programs.
 set -eu
+# Under a cross-compiling emulator (QV_EMULATOR) the build's programs run through it.
+qvhost="${QV_EMULATOR:+$QV_EMULATOR }./qvhost"
 sample=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-./qvhost convert --folder "$tmp/project" "$sample" "$tmp/sample.gc"
+$qvhost convert --folder "$tmp/project" "$sample" "$tmp/sample.gc"
 printf 'QVRJSJWJ\0009.01\000' > "$tmp/head"
 head -c 14 "$tmp/sample.gc" | cmp - "$tmp/head"
 [ "$(head -c 54 "$tmp/sample.gc" | tail -c 1 | od -An -tu1 | tr -d ' ')" = 0 ]
@@ -16,12 +18,12 @@ tail -c +55 "$tmp/sample.gc" > "$tmp/archive.zip"
 unzip -tq "$tmp/archive.zip"
 
 mkdir "$tmp/back"
-./qvhost unpack-project --hidden --header-length 54 "$tmp/sample.gc" "$tmp/back"
+$qvhost unpack-project --hidden --header-length 54 "$tmp/sample.gc" "$tmp/back"
 diff -r "$tmp/project" "$tmp/back"
 [ -f "$tmp/back/FileHeadStruc" ]
 [ "$(find "$tmp/back" -type f | wc -l)" -eq 4 ]
 
-./qvhost inspect "$tmp/sample.gc" > "$tmp/inspect.txt"
+$qvhost inspect "$tmp/sample.gc" > "$tmp/inspect.txt"
 for expected in 'magic "QVRJSJWJ"' 'head value 901, 2 folder entries' \
     'reference name "3楼_DXGC.tmp"' 'file "xm_GCGL.tmp": reference name ""' \
     '(RGF.合计+5)*费率' '按|分部!RGF?合计|计取' 'CellGraphic.CellBoolean = True' \
@@ -33,7 +35,7 @@ done
 # A project file the system would not write: what can be shown is shown, then each fault is
 # named and the exit is non-zero.
 inspect_fails() {  # WHAT FILE EXPECTED_PROBLEM EXPECTED_SHOWN
-  if ./qvhost inspect "$2" > "$tmp/out" 2> "$tmp/err"; then echo "inspect $1: exit 0"; exit 1; fi
+  if $qvhost inspect "$2" > "$tmp/out" 2> "$tmp/err"; then echo "inspect $1: exit 0"; exit 1; fi
   grep -qF -- "$3" "$tmp/err" || { echo "inspect $1: lacks '$3'"; cat "$tmp/err"; exit 1; }
   grep -qF -- "$4" "$tmp/out" || { echo "inspect $1: does not show '$4'"; exit 1; }
 }
@@ -48,28 +50,28 @@ inspect_fails "magic" "$tmp/odd.gc" 'does not fit 2 folder entries' 'head value 
 cp -r "$tmp/project" "$tmp/odd"
 echo x > "$tmp/odd/extra.txt"
 rm "$tmp/odd/建设项目/xm_GCGL.tmp"
-./qvhost pack-project --hidden --header-file "$tmp/header.bin" "$tmp/odd" "$tmp/odd.gc"
+$qvhost pack-project --hidden --header-file "$tmp/header.bin" "$tmp/odd" "$tmp/odd.gc"
 inspect_fails "entries" "$tmp/odd.gc" '"extra.txt", which the index does not list' '3楼_price.tmp'
 grep -qF 'xm_GCGL.tmp", which the archive lacks' "$tmp/err"
 
 # A description with a syntax error on line 3: a non-zero exit and one line naming it.
 printf '{"head": 1,\n "folders": [\n {"name": "a" "files": []}]}' > "$tmp/bad.json"
-if ./qvhost convert "$tmp/bad.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+if $qvhost convert "$tmp/bad.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
 grep -q 'line 3' "$tmp/err"
 [ "$(wc -l < "$tmp/err")" -eq 1 ]
 [ ! -e "$tmp/bad.gc" ]
 # A value of the wrong kind is named by its line and place; so is a text with no CP936 form.
 printf '{"head": 1,\n "folders": [\n {"name": "a",\n  "files": [{"name": "x", "caption": "c",\n   "tables": [{"name": "t", "fixed_cols": "one"}]}]}]}' > "$tmp/kind.json"
-if ./qvhost convert "$tmp/kind.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+if $qvhost convert "$tmp/kind.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
 grep -q 'line 5: /folders/0/files/0/tables/0/fixed_cols: expected a whole number' "$tmp/err"
 printf '{"head": 1,\n "folders": [{"name": "a", "files": [{"name": "x",\n "caption": "m\302\262", "tables": []}]}]}' > "$tmp/text.json"
-if ./qvhost convert "$tmp/text.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+if $qvhost convert "$tmp/text.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
 grep -q 'line 3: .*caption: text has no form in the ANSI code page' "$tmp/err"
 
 # A failing export: its name, its result and where, on one line; no project file.
 printf '{"head": 1, "folders": [{"name": "a", "files": [{"name": "x", "caption": "c",
   "tables": [{"name": "t", "fixed_cols": 5, "fixed_rows": 1, "cols": 2}]}]}]}' > "$tmp/fail.json"
-if ./qvhost convert "$tmp/fail.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
+if $qvhost convert "$tmp/fail.json" "$tmp/bad.gc" 2> "$tmp/err"; then exit 1; fi
 grep -q 'O_SetGridHead returned 1 (folder a, file x, table t)' "$tmp/err"
 [ "$(wc -l < "$tmp/err")" -eq 1 ]
 [ ! -e "$tmp/bad.gc" ]
@@ -101,7 +103,7 @@ refuse() {  # WHAT EXPECTED_LINE [--folder]: the description is in $tmp/case.jso
   what=$1 expected=$2
   shift 2
   status=0
-  ./qvhost convert "$@" "$tmp/case.json" "$tmp/box/out/p.gc" 2> "$tmp/err" || status=$?
+  $qvhost convert "$@" "$tmp/case.json" "$tmp/box/out/p.gc" 2> "$tmp/err" || status=$?
   [ "$status" -eq 1 ] || { echo "$what: exit $status, expected 1"; cat "$tmp/err"; exit 1; }
   [ "$(wc -l < "$tmp/err")" -eq 1 ] || { echo "$what: not one line:"; cat "$tmp/err"; exit 1; }
   grep -qF -- "$expected" "$tmp/err" || { echo "$what: expected '$expected', got:"; cat "$tmp/err"; exit 1; }
@@ -160,7 +162,7 @@ for form in plain --folder; do
   rm -rf "$tmp/box"; mkdir -p "$tmp/box/out"
   set -- ; [ "$form" = --folder ] && set -- --folder "$tmp/box/kept/project"
   snapshot > "$tmp/before"
-  if ./qvhost convert "$@" "$tmp/case.json" "$tmp/box/missing/deeper/p.gc" 2> "$tmp/err"; then exit 1; fi
+  if $qvhost convert "$@" "$tmp/case.json" "$tmp/box/missing/deeper/p.gc" 2> "$tmp/err"; then exit 1; fi
   [ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -q 'the folder of .*p.gc does not exist' "$tmp/err" ||
     { echo "missing output folder ($form):"; cat "$tmp/err"; exit 1; }
   snapshot > "$tmp/after"; diff "$tmp/before" "$tmp/after"
@@ -172,8 +174,8 @@ refuse "failing export" "O_SetGridHead returned 1 (folder a, file x, table t)" -
 
 # A whole number stands for its decimal text, the unsigned ones too.
 one_file '"a"' '"x.tmp"' '"c"' "$(table '' '{"cells": [18446744073709551615, -5]}')" > "$tmp/case.json"
-./qvhost convert "$tmp/case.json" "$tmp/big.gc"
-./qvhost inspect "$tmp/big.gc" | grep -qF '18446744073709551615' || { echo "2^64-1 not kept"; exit 1; }
+$qvhost convert "$tmp/case.json" "$tmp/big.gc"
+$qvhost inspect "$tmp/big.gc" | grep -qF '18446744073709551615' || { echo "2^64-1 not kept"; exit 1; }
 
 # Rows whose texts take many blocks of the reader's storage, with a cell longer than a block
 # among them, come back cell for cell and row for row: read quickly, and read carefully (a row
@@ -214,7 +216,7 @@ rm -rf "$tmp/box"; mkdir -p "$tmp/box/project/a"
 for f in filehEADstruc a/X.TMP other.txt Temp.Zip; do echo "stale $f" > "$tmp/box/project/$f"; done
 chmod a-w "$tmp/box/project/Temp.Zip"
 snapshot "$tmp/box/project" > "$tmp/before"
-./qvhost convert --folder "$tmp/box/project" "$tmp/case.json" "$tmp/box/kept.gc"
+$qvhost convert --folder "$tmp/box/project" "$tmp/case.json" "$tmp/box/kept.gc"
 snapshot "$tmp/box/project" | grep -v -e '^FileHeadStruc ' -e '^a/x.tmp ' > "$tmp/after"
 diff "$tmp/before" "$tmp/after" || { echo "other files of the kept folder changed"; exit 1; }
 tail -c +55 "$tmp/box/kept.gc" > "$tmp/kept.zip"

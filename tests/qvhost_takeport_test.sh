@@ -2,36 +2,38 @@
 # qvhost make-tqk / export on the bundled sample; runs in the build's bin folder with the
 # sample's SQL file as its argument.
 set -eu
+# Under a cross-compiling emulator (QV_EMULATOR) the build's programs run through it.
+qvhost="${QV_EMULATOR:+$QV_EMULATOR }./qvhost"
 sample=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-./qvhost make-tqk "$sample" "$work/统计库.tqk"
+$qvhost make-tqk "$sample" "$work/统计库.tqk"
 # make-tqk never overwrites.
-if ./qvhost make-tqk "$sample" "$work/统计库.tqk" 2>/dev/null; then exit 1; fi
-./qvhost export "$work/统计库.tqk" >"$work/out.txt"
+if $qvhost make-tqk "$sample" "$work/统计库.tqk" 2>/dev/null; then exit 1; fi
+$qvhost export "$work/统计库.tqk" >"$work/out.txt"
 grep -q "^FDdataInterface returned true" "$work/out.txt"
 grep -q "^database: $work/统计库.tqk" "$work/out.txt"
 grep -q "^route: database wrapper" "$work/out.txt"
 grep -q "^QVEXPRT: 8 rows (4 bill rows, 4 quota rows)" "$work/out.txt"
 grep -q "^010502001001 *矩形柱 'KZ1' " "$work/out.txt"
 # A second run empties the table first.
-./qvhost export "$work/统计库.tqk" | grep -q "^QVEXPRT: 8 rows"
+$qvhost export "$work/统计库.tqk" | grep -q "^QVEXPRT: 8 rows"
 # A path without .tqk is refused: result false, exit code 1, the message box printed.
 printf 'x' >"$work/stat.mdb"
 rc=0
-./qvhost export "$work/stat.mdb" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+$qvhost export "$work/stat.mdb" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
 [ "$rc" -eq 1 ]
 grep -q "^FDdataInterface returned false" "$work/out.txt"
 grep -q "TQK" "$work/err.txt"
 # Without a path the scripted dialog is cancelled.
-./qvhost export | grep -q "dialog cancelled"
+$qvhost export | grep -q "dialog cancelled"
 
 # What the user sees when the export cannot do its job: one message box naming the file and
 # the reason, result false, exit code 1, and the file left byte for byte as it was.
 refused() {  # FILE REASON
   cp "$1" "$work/before"
   rc=0
-  ./qvhost export "$1" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+  $qvhost export "$1" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
   [ "$rc" -eq 1 ] || { echo "exit code $rc for $1" >&2; exit 1; }
   grep -q "^FDdataInterface returned false" "$work/out.txt"
   [ "$(grep -c "^message box:" "$work/err.txt")" -eq 1 ] || { cat "$work/err.txt" >&2; exit 1; }
@@ -49,9 +51,9 @@ refused "$work/empty.tqk" "^文件是空的,不是数据库"
 missing() {  # SQL REASON
   rm -f "$work/m.tqk"
   printf '%s\n' "$1" >"$work/m.sql"
-  ./qvhost make-tqk "$work/m.sql" "$work/m.tqk" >/dev/null
+  $qvhost make-tqk "$work/m.sql" "$work/m.tqk" >/dev/null
   rc=0
-  ./qvhost export "$work/m.tqk" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+  $qvhost export "$work/m.tqk" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
   [ "$rc" -eq 1 ] || { echo "exit code $rc" >&2; exit 1; }
   grep -q "^FDdataInterface returned false" "$work/out.txt"
   grep -q "^message box: $2" "$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }
@@ -78,15 +80,15 @@ INSERT INTO rationCollect_Cost VALUES ('Q-null', 'q', 'h', NULL, 'm');
 INSERT INTO rationCollect_Cost VALUES ('Q-inf', 'q', 'h', 'inf', 'm');
 INSERT INTO rationCollect_Cost VALUES ('Q-num', 'q', 'h', ' 3e2x', 'm');
 SQL
-./qvhost make-tqk "$work/n.sql" "$work/n.tqk" >/dev/null
-./qvhost export "$work/n.tqk" >"$work/out.txt"
+$qvhost make-tqk "$work/n.sql" "$work/n.tqk" >/dev/null
+$qvhost export "$work/n.tqk" >"$work/out.txt"
 for row in "B-nan +n +0 +m " "B-hex +n +0 +m " "B-inf +n +0 +m " "B-num +n +12.5 +m "; do
   grep -Eq "^$row" "$work/out.txt" || { echo "no row $row" >&2; cat "$work/out.txt" >&2; exit 1; }
 done
 printf "INSERT INTO ProjectInfo VALUES ('OM', '1');\n" >>"$work/n.sql"
 rm -f "$work/q.tqk"
-./qvhost make-tqk "$work/n.sql" "$work/q.tqk" >/dev/null
-./qvhost export "$work/q.tqk" >"$work/out.txt"
+$qvhost make-tqk "$work/n.sql" "$work/q.tqk" >/dev/null
+$qvhost export "$work/q.tqk" >"$work/out.txt"
 for row in "Q-abc +q +h +0 +m " "Q-null +q +h +0 +m " "Q-inf +q +h +0 +m " "Q-num +q +h +300 +m "; do
   grep -Eq "^$row" "$work/out.txt" || { echo "no row $row" >&2; cat "$work/out.txt" >&2; exit 1; }
 done
