@@ -192,8 +192,8 @@ table = {"name": "t", "fixed_cols": 0, "fixed_rows": 1, "cols": 4, "rows": rows}
 print(json.dumps({"head": 1, "folders": [{"name": "a", "files": [
     {"name": "x.tmp", "caption": "c", "tables": [table]}]}]}, ensure_ascii=False))
 PY
-  ./qvhost convert "$tmp/long.json" "$tmp/long.gc"
-  ./qvhost inspect "$tmp/long.gc" > "$tmp/long.txt"
+  $qvhost convert "$tmp/long.json" "$tmp/long.gc"
+  $qvhost inspect "$tmp/long.gc" > "$tmp/long.txt"
   python3 - "$tmp/long.json" "$tmp/long.txt" <<'PY' || { echo "long rows ($form) differ"; exit 1; }
 import json, sys
 rows = json.load(open(sys.argv[1], encoding="utf-8"))["folders"][0]["files"][0]["tables"][0]["rows"]
