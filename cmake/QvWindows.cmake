@@ -18,7 +18,7 @@ set(QV_WINDOWS_TESTS
   gridmove_test gridmove_exports_test
   takeport_test takeport_exports_test
   packwell_test packwell_exports_test
-  notifier_files_test notifier_test lumenote_process_test
+  notifier_files_test notifier_test lumenote_process_test notifier_windows_win32_test
   CACHE INTERNAL "")
 
 if(QV_BUILD_TESTS)

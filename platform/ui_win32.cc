@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/code_page.h"
@@ -99,11 +100,21 @@ class Win32Window : public Window {
   void Show() override {
     if (hwnd_ == nullptr) return;
     PlaceCentred();
+    if (fade_in_ms_ > 0) {
+      StartFade(0, 255, fade_in_ms_, false);
+      fade_in_ms_ = 0;
+    }
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
   }
   void Hide() override {
-    if (hwnd_ != nullptr) ::ShowWindow(hwnd_, SW_HIDE);
+    if (hwnd_ == nullptr) return;
+    if (fade_out_ms_ > 0 && ::IsWindowVisible(hwnd_)) {
+      StartFade(alpha_enabled_ ? alpha_value_ : 255, 0, fade_out_ms_, true);
+      fade_out_ms_ = 0;
+      return;
+    }
+    ::ShowWindow(hwnd_, SW_HIDE);
   }
   void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
 
@@ -179,12 +190,69 @@ class Win32Window : public Window {
           }
         }
         return false;
+      case WM_TIMER:
+        if (wparam != kFadeTimer) return false;
+        StepFade();
+        *result = 0;
+        return true;
       default:
         return false;
     }
   }
 
  private:
+  // A fade of the window's opacity from `from` to `to` (0 to 255) over `ms`, stepped by a timer
+  // that runs only while the fade does; a fade out hides the window at its end.
+  void StartFade(int from, int to, int ms, bool hide_at_end) {
+    fade_ = Fade{from, to, ms, hide_at_end, ::GetTickCount64()};
+    SetAlpha(from, true);
+    ::SetTimer(hwnd_, kFadeTimer, kFadeStepMs, nullptr);
+  }
+
+  void StepFade() {
+    if (!fade_) {
+      ::KillTimer(hwnd_, kFadeTimer);
+      return;
+    }
+    const Fade f = *fade_;
+    const auto elapsed = static_cast<double>(::GetTickCount64() - f.start);
+    const double share = f.ms > 0 ? std::min(1.0, elapsed / f.ms) : 1.0;
+    const int alpha = f.from + static_cast<int>((f.to - f.from) * share);
+    if (share < 1.0) {
+      SetAlpha(alpha, true);
+      return;
+    }
+    ::KillTimer(hwnd_, kFadeTimer);
+    fade_.reset();
+    if (f.hide_at_end) {
+      ::ShowWindow(hwnd_, SW_HIDE);
+      SetAlpha(alpha_value_, alpha_enabled_);
+    } else {
+      alpha_value_ = f.to;
+      SetAlpha(alpha_value_, alpha_enabled_);
+    }
+  }
+
+  // Opacity through a layered window's alpha; a window that blends with nothing is not layered.
+  void SetAlpha(int alpha, bool layered) {
+    const LONG ex_style = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
+    if (!layered) {
+      if (ex_style & WS_EX_LAYERED) ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ex_style & ~WS_EX_LAYERED);
+      return;
+    }
+    if (!(ex_style & WS_EX_LAYERED)) ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ex_style | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(hwnd_, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), LWA_ALPHA);
+  }
+
+  // "AW_BLEND ms" fades in at the next Show, "AW_BLEND AW_HIDE ms" fades out at the next Hide.
+  void SetAnimation(std::string_view value) {
+    if (value.rfind("AW_BLEND", 0) != 0) return;
+    const bool hide = value.find("AW_HIDE") != std::string_view::npos;
+    const size_t digits = value.find_last_of(' ');
+    const int ms = digits == std::string_view::npos ? 0 : ToInt(value.substr(digits + 1));
+    (hide ? fade_out_ms_ : fade_in_ms_) = std::max(ms, 0);
+  }
+
   void Raise(const std::string& control, const char* name) {
     if (handler_) handler_(Event{control, name, ""});
   }
@@ -210,9 +278,22 @@ class Win32Window : public Window {
       const int x = property == "Left" ? ToInt(value) : r.left;
       const int y = property == "Top" ? ToInt(value) : r.top;
       ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else if (property == "StayOnTop") {
-      ::SetWindowPos(hwnd_, ToBool(value) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+    } else if (property == "StayOnTop" || property == "FormStyle") {
+      const bool on_top = property == "StayOnTop" ? ToBool(value) : value == "fsStayOnTop";
+      ::SetWindowPos(hwnd_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else if (property == "AlphaBlend" || property == "AlphaBlendValue") {
+      if (property == "AlphaBlend") alpha_enabled_ = ToBool(value);
+      else alpha_value_ = std::clamp(ToInt(value), 0, 255);
+      if (!fade_) SetAlpha(alpha_value_, alpha_enabled_);
+    } else if (property == "AnimateWindow") {
+      SetAnimation(value);
+    } else if (property == "TaskbarEntry") {
+      // A tool window has no taskbar button.
+      const LONG ex_style = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
+      ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ToBool(value)
+                                               ? (ex_style & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW
+                                               : (ex_style & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
     } else if (property == "Owner") {
       // The host's main window owns the form, so it stays above it.
       const auto owner = static_cast<uintptr_t>(std::strtoull(std::string(value).c_str(), nullptr, 10));
@@ -338,8 +419,23 @@ class Win32Window : public Window {
     if (f != nullptr) ::SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
   }
 
+  struct Fade {
+    int from;
+    int to;
+    int ms;
+    bool hide_at_end;
+    ULONGLONG start;
+  };
+  static constexpr UINT_PTR kFadeTimer = 1;
+  static constexpr UINT kFadeStepMs = 30;
+
   int32_t id_;
   HWND hwnd_ = nullptr;
+  bool alpha_enabled_ = false;
+  int alpha_value_ = 255;
+  int fade_in_ms_ = 0;
+  int fade_out_ms_ = 0;
+  std::optional<Fade> fade_;
   bool modal_ = false;  // RunModal is waiting
   int modal_result_ = 0;
   bool centred_ = false;  // placed in the middle of the work area when shown
@@ -394,6 +490,29 @@ class Win32Ui : public Service {
 
   std::unique_ptr<Window> NewWindow(std::string_view form_class) override {
     return std::make_unique<Win32Window>(form_class);
+  }
+
+  // The primary screen, its work area (without the taskbar) and a dialog frame's size.
+  Desktop GetDesktop() override {
+    Desktop d;
+    d.screen_width = ::GetSystemMetrics(SM_CXSCREEN);
+    d.screen_height = ::GetSystemMetrics(SM_CYSCREEN);
+    RECT work;
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+      d.work_left = work.left;
+      d.work_top = work.top;
+      d.work_right = work.right;
+      d.work_bottom = work.bottom;
+    } else {
+      d.work_left = d.work_top = 0;
+      d.work_right = d.screen_width;
+      d.work_bottom = d.screen_height;
+    }
+    RECT frame{0, 0, 0, 0};
+    ::AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME);
+    d.frame_width = frame.right - frame.left;
+    d.frame_height = frame.bottom - frame.top;
+    return d;
   }
 
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override {

@@ -1,0 +1,117 @@
+// The notifier's windows drawn by the Windows backend (under Wine, on an X server of the run's
+// own): the main window's client size and centred place, the pop-up's size and its place at
+// the bottom right of the work area, on top, fading in through a layered window's alpha and
+// fading out when closed. The page areas stay empty here (no browser engine).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "notifier/global.h"
+#include "notifier/mainform.h"
+#include "notifier/test_environment.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "tests/support/scratch_folder.h"
+
+namespace qv::notifier {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The desktop as the system tells it, not the fixed one of the other tests.
+class ScreenEnvironment : public TestEnvironment {
+ public:
+  ScreenArea Screen() override { return SystemEnvironment::Screen(); }
+};
+
+// Serves the thread's window messages for `time`.
+void PumpFor(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+HWND FormWindow(const std::string& ansi_caption) {
+  const std::u16string caption = platform::AnsiToUtf16(ansi_caption);
+  return ::FindWindowW(L"QvComponentForm", reinterpret_cast<const wchar_t*>(caption.c_str()));
+}
+
+int Alpha(HWND hwnd) {
+  if ((::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) == 0) return 255;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) != 0 ? alpha : 255;
+}
+
+TEST(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight) {
+  ASSERT_TRUE(platform::ui::SelectUi("gtk"));  // the Windows backend's windows
+  const qv::testing::ScratchFolder scratch;
+  AppState state;
+  state.paths = InitPaths(scratch.path());
+  platform::WriteWholeFile(state.paths.new_msg_xml,
+                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
+                           "MsgTitle=\"" + platform::Ansi("第一条") +
+                               "\" MsgAddress=\"http://127.0.0.1:1/p/a1.htm\"/></Msgs>\n");
+  ScreenEnvironment env;
+  auto form = std::make_unique<Tf_qvmsgmainform>(env, state,
+                                                 Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
+  form->FormShow();
+  PumpFor(100ms);
+  const HWND main = FormWindow(MainCaption());
+  if (main == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+
+  RECT work;
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  RECT client;
+  RECT frame;
+  ASSERT_TRUE(::GetClientRect(main, &client));
+  ASSERT_TRUE(::GetWindowRect(main, &frame));
+  EXPECT_EQ(client.right - client.left, Tf_qvmsgmainform::kClientWidth);
+  EXPECT_EQ(client.bottom - client.top, Tf_qvmsgmainform::kClientHeight);
+  EXPECT_NEAR((frame.left + frame.right) / 2.0, (work.left + work.right) / 2.0, 1.0);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2.0, (work.top + work.bottom) / 2.0, 1.0);
+  EXPECT_TRUE(::IsWindowVisible(main));
+
+  form->popups().ShowNextUnseen();
+  const HWND popup = FormWindow(platform::Ansi("第一条"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(::GetClientRect(popup, &client));
+  ASSERT_TRUE(::GetWindowRect(popup, &frame));
+  EXPECT_EQ(client.right - client.left, Tf_msginfo::kClientWidth);
+  EXPECT_EQ(client.bottom - client.top, Tf_msginfo::kClientHeight);
+  const int outer_width = frame.right - frame.left;
+  const int outer_height = frame.bottom - frame.top;
+  EXPECT_EQ(frame.left, ::GetSystemMetrics(SM_CXSCREEN) - outer_width - 5);
+  EXPECT_EQ(frame.top, work.bottom - work.top - outer_height - 1);
+  EXPECT_NE(::GetWindowLongW(popup, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_TRUE(::IsWindowVisible(popup));
+  // Fading in over two seconds: part of the way after one, whole after the rest.
+  PumpFor(1000ms);
+  const int halfway = Alpha(popup);
+  EXPECT_GT(halfway, 0);
+  EXPECT_LT(halfway, 255);
+  PumpFor(1300ms);
+  EXPECT_EQ(Alpha(popup), 255);
+
+  // Its close box: it fades out and goes.
+  ::PostMessageW(popup, WM_CLOSE, 0, 0);
+  PumpFor(100ms);
+  EXPECT_TRUE(!::IsWindow(popup) || Alpha(popup) < 255);
+  PumpFor(900ms);
+  EXPECT_TRUE(!::IsWindow(popup) || !::IsWindowVisible(popup));
+}
+
+}  // namespace
+}  // namespace qv::notifier
