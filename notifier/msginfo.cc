@@ -12,16 +12,6 @@
 namespace qv::notifier {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 MsgListPaths ListPaths(const NotifierPaths& paths) {
   return MsgListPaths{paths.new_msg_xml, paths.msg_list_xml};
 }
@@ -31,23 +21,15 @@ MsgListPaths ListPaths(const NotifierPaths& paths) {
 // character, so the value stays text that the kept list can record.
 std::string ReadSectionValue(const IniFile& ini, const std::string& section, const char* key) {
   constexpr size_t kMaxValueBytes = 2047;
-  std::string value = ini.ReadString(section, key, "");
-  if (value.size() <= kMaxValueBytes) return value;
-  size_t end = 0;
-  while (end < kMaxValueBytes) {
-    const auto lead = static_cast<unsigned char>(value[end]);
-    const size_t width = platform::IsLeadByte(lead) ? 2 : 1;
-    if (end + width > kMaxValueBytes) break;
-    end += width;
-  }
-  value.resize(end);
-  return value;
+  return std::string(
+      platform::CutToWholeChars(ini.ReadString(section, key, ""), kMaxValueBytes));
 }
 
 }  // namespace
 
 std::string SafePageAddress(const std::string& address) {
-  if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://")) {
+  if (platform::StartsWithAsciiNoCase(address, "http://") ||
+      platform::StartsWithAsciiNoCase(address, "https://")) {
     return address;
   }
   return "about:blank";

@@ -63,6 +63,12 @@ size_t FindText(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
+std::string_view CutToWholeChars(std::string_view text, size_t max_bytes) {
+  size_t end = 0;
+  while (end < text.size() && NextChar(text, end) <= max_bytes) end = NextChar(text, end);
+  return text.substr(0, end);
+}
+
 bool IsCharStart(std::string_view text, size_t at) {
   size_t i = 0;
   while (i < at && i < text.size()) i = NextChar(text, i);

@@ -40,6 +40,9 @@ size_t FindLastAnyChar(std::string_view text, std::string_view set);
 // An empty needle is found at `from`.
 size_t FindText(std::string_view text, std::string_view needle, size_t from = 0);
 
+// The longest start of `text` of at most `max_bytes` bytes that ends between two characters.
+std::string_view CutToWholeChars(std::string_view text, size_t max_bytes);
+
 // True when `at` starts a character of `text` (text.size() counts as one).
 bool IsCharStart(std::string_view text, size_t at);
 // True when the last byte of `text` opens a double-byte character whose second byte is missing.

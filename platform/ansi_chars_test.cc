@@ -112,6 +112,26 @@ TEST(AnsiCharsTest, EdgesOfTheText) {
   }
 }
 
+TEST(AnsiCharsTest, CutsKeepWholeCharacters) {
+  struct Case {
+    std::string_view text;
+    size_t max_bytes;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"ab\xDF\x5C", 4, "ab\xDF\x5C"},  // the whole text fits
+      {"ab\xDF\x5C", 3, "ab"},          // the limit falls inside a character
+      {"ab\xDF\x5C", 2, "ab"},
+      {"\xDF\x5C" "c", 1, ""},
+      {"abc", 0, ""},
+      {"a\xDF", 2, "a\xDF"},            // a broken last character is one byte long
+      {"", 5, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutToWholeChars(c.text, c.max_bytes), c.kept) << c.text << " / " << c.max_bytes;
+  }
+}
+
 // The path functions of both file-system backends keep a name ending in any of the table's
 // characters whole: it gets its separator, it is one component, and the file is found.
 TEST(DoubleBytePathsTest, NamesEndingInDoubleByteCharactersAreOneComponent) {
