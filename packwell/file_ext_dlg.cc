@@ -31,6 +31,8 @@ TDlg::TDlg(platform::ui::Service& ui, uint32_t owner)
   w.Set("Bevel1", "Style", l::kBevelStyle);
   w.Set(l::kQuestionLabel, "Color", std::to_string(l::kQuestionColour));
   w.Set(l::kQuestionLabel, "Transparent", "1");
+  w.Set(l::kQuestionLabel, "AutoSize", "0");
+  w.Set(l::kDefaultButton, "Default", "1");
   question_ = Ansi(l::kControls[1].caption);
   w.SetEventHandler([this](const platform::ui::Event& e) {
     if (e.control == tdlg_layout::kQuestionLabel && e.name == "MouseMove") Label2MouseMove();

@@ -47,12 +47,15 @@ Tmain::Tmain(platform::ui::Service& ui, uint32_t owner, int timer_interval_ms)
       timer_interval_ms_(timer_interval_ms) {
   platform::ui::Window& w = *window_;
   ApplyFormLook(w, owner, layout::kLook);
+  w.Set("", "BorderStyle", "bsDialog");
+  w.Set("", "Position", "poScreenCenter");
   for (const layout::Control& c : layout::kControls) {
     PlaceControl(w, c.name, c.rect);
     if (!c.caption.empty()) w.Set(c.name, "Caption", Ansi(c.caption));
     if (c.bold) w.Set(c.name, "Bold", "1");
     if (c.colour != 0) w.Set(c.name, "Color", std::to_string(c.colour));
     if (c.word_wrap) w.Set(c.name, "WordWrap", "1");
+    if (c.kind == layout::ControlKind::kLabel && !c.auto_size) w.Set(c.name, "AutoSize", "0");
     w.Set(c.name, "Visible", Bool(c.visible));
   }
   w.Set("Animate1", "Clip", layout::kAnimationClip);

@@ -38,7 +38,9 @@ inline constexpr std::array<Control, 6> kControls = {{
     {"BitBtn3", ControlKind::kButton, {160, 87, 76, 21}, "取消(&C)", kCancel},
 }};
 
-inline constexpr std::string_view kQuestionLabel = "Label2";
+inline constexpr std::string_view kQuestionLabel = "Label2";  // its box cuts the question
+// The button of the Yes kind is the dialog's default button: Enter presses it.
+inline constexpr std::string_view kDefaultButton = "BitBtn1";
 inline constexpr std::string_view kCheckBox = "CheckBox1";
 
 }  // namespace qv::packwell::tdlg_layout

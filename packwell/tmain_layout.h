@@ -22,6 +22,7 @@ struct Control {
   bool bold;
   unsigned colour;  // 0xBBGGRR; 0 is the default text colour
   bool word_wrap;
+  bool auto_size;  // a label takes the size of its text; otherwise its box cuts the text
 };
 
 inline constexpr std::string_view kFormClass = "Tmain";
@@ -36,14 +37,15 @@ inline constexpr int kTimerIntervalMs = 1000;
 // The full layout, in creation order.
 inline constexpr std::array<Control, 8> kControls = {{
     {"Label2", ControlKind::kLabel, {11, 14, 132, 13}, "正在解压文件......", true, true, kNavy,
+     false, true},
+    {"Label1", ControlKind::kLabel, {11, 36, 314, 34}, "正在准备………", true, false, 0, true,
      false},
-    {"Label1", ControlKind::kLabel, {11, 36, 314, 34}, "正在准备………", true, false, 0, true},
-    {"Label3", ControlKind::kLabel, {11, 82, 70, 13}, "文件进度：", true, true, 0, false},
-    {"Gauge1", ControlKind::kGauge, {84, 80, 242, 18}, "", true, false, kGaugeColour, false},
-    {"Label4", ControlKind::kLabel, {11, 106, 72, 13}, "总 进 度：", true, true, 0, false},
-    {"Gauge2", ControlKind::kGauge, {84, 104, 243, 17}, "", true, false, kGaugeColour, false},
-    {"Label5", ControlKind::kLabel, {16, 56, 7, 13}, "", false, false, 0, false},
-    {"Animate1", ControlKind::kAnimation, {323, 27, 16, 16}, "", false, false, 0, false},
+    {"Label3", ControlKind::kLabel, {11, 82, 70, 13}, "文件进度：", true, true, 0, false, true},
+    {"Gauge1", ControlKind::kGauge, {84, 80, 242, 18}, "", true, false, kGaugeColour, false, true},
+    {"Label4", ControlKind::kLabel, {11, 106, 72, 13}, "总 进 度：", true, true, 0, false, true},
+    {"Gauge2", ControlKind::kGauge, {84, 104, 243, 17}, "", true, false, kGaugeColour, false, true},
+    {"Label5", ControlKind::kLabel, {16, 56, 7, 13}, "", false, false, 0, false, true},
+    {"Animate1", ControlKind::kAnimation, {323, 27, 16, 16}, "", false, false, 0, false, true},
 }};
 
 // The compact layout: these controls are hidden, the message label, the run's bar and the

@@ -107,7 +107,7 @@ class QuestionDialogTest : public ::testing::Test {
                           const std::vector<std::string>& steps) {
     TDlg::Reply reply{};
     {
-      qv::testing::ActOnWindow user("^提示$", steps);
+      qv::testing::ActOnWindow user("^提示$", {steps.begin(), steps.end()});
       reply = dialog.Ask(path);
     }
     // The hidden dialog is off the screen before the next question looks for it.
@@ -144,6 +144,10 @@ TEST_F(QuestionDialogTest, EachWayOfClosingItGivesItsAnswer) {
       {{Click("CheckBox1"), Click("BitBtn2")}, ExistingFile::kSkip, true},
       {{Click("BitBtn3")}, ExistingFile::kCancel, false},
       {{"key Escape"}, ExistingFile::kCancel, false},
+      // Enter presses the default button, Yes, which has the focus; with the focus on the
+      // check box it still presses Yes and leaves the box as it was.
+      {{"key Return"}, ExistingFile::kOverwrite, false},
+      {{Click("CheckBox1"), "key Return"}, ExistingFile::kOverwrite, true},
   };
   for (const Case& c : cases) {
     const TDlg::Reply reply = AskAnswered(dialog, "/data/a.txt", c.steps);
@@ -166,8 +170,12 @@ TEST_F(QuestionDialogTest, EachWayOfClosingItGivesItsAnswer) {
 TEST_F(QuestionDialogTest, TheCloseBoxCancels) {
   TDlg dialog(platform::ui::Ui(), 0);
   const int32_t id = dialog.window_id();
-  g_timeout_add(300, [](gpointer data) -> gboolean {
-    gtk::RequestClose(static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
+  // Closed as soon as it is on the screen.
+  g_timeout_add(10, [](gpointer data) -> gboolean {
+    const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
+    const auto state = gtk::Inspect(id);
+    if (!state || !state->on_screen) return G_SOURCE_CONTINUE;
+    gtk::RequestClose(id);
     return G_SOURCE_REMOVE;
   }, reinterpret_cast<gpointer>(static_cast<intptr_t>(id)));
   const TDlg::Reply reply = dialog.Ask("/data/b.txt");

@@ -63,16 +63,18 @@ class GtkUi : public Service {
     GdkRectangle screen{}, work{};
     gdk_monitor_get_geometry(monitor, &screen);
     gdk_monitor_get_workarea(monitor, &work);
+    if (const std::optional<GdkRectangle> stated = gtk::WorkArea()) work = *stated;
     desktop.screen_width = screen.width;
     desktop.screen_height = screen.height;
     desktop.work_left = work.x;
     desktop.work_top = work.y;
     desktop.work_right = work.x + work.width;
     desktop.work_bottom = work.y + work.height;
-    // GTK places and sizes a window by its client area; the window manager's frame, if any,
-    // is drawn around it.
-    desktop.frame_width = 0;
-    desktop.frame_height = 0;
+    // GTK sizes a window by its client area; the window manager's frame, if there is one, is
+    // drawn around it.
+    const gtk::FrameSize frame = gtk::DialogFrame();
+    desktop.frame_width = frame.width;
+    desktop.frame_height = frame.height;
     return desktop;
   }
 };

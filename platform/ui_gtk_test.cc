@@ -13,6 +13,8 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "platform/ui_gtk.h"
+
+#include <webkit2/webkit2.h>
 #include "tests/support/scratch_folder.h"
 #include "tests/support/gtk_display.h"
 #include "tests/support/xvfb.h"
@@ -69,7 +71,7 @@ TEST_F(GtkUiTest, AFullyTransparentWindowStaysUnmappedUntilItIsGivenOpacity) {
   window->Set("", "AlphaBlend", "1");
   window->Set("", "AlphaBlendValue", "0");
   window->Show();
-  PumpFor(300ms);
+  qv::testing::HandleEverything();
   EXPECT_FALSE(State(*window).mapped) << "opacity 0 is not invisible without a compositor";
   window->Set("", "AlphaBlendValue", "255");
   ASSERT_TRUE(PumpUntil([&] { return State(*window).mapped; }));
@@ -170,7 +172,7 @@ TEST_F(GtkWebViewTest, HoverClickAndCompletion) {
   PointAt("a");
   qv::testing::RunCommand("xdotool click 1");
   ASSERT_TRUE(PumpUntil([&] { return Count("NewWindow2") == 1; }));
-  PumpFor(300ms);
+  qv::testing::HandleEverything();
   EXPECT_EQ(State(*window_).web_uri.rfind("file://", 0), 0u) << "the request itself is refused";
 
   // From the keyboard: the focused link reports its address and opens a request too.
@@ -183,12 +185,37 @@ TEST_F(GtkWebViewTest, NoScriptAddressesAndNoOtherLocalFiles) {
   ASSERT_TRUE(PumpUntil([&] { return Happened("DocumentComplete", "4"); }));
   PointAt("j");
   qv::testing::RunCommand("xdotool click 1");
-  // The address is dropped from the page or the click refused; either way nothing runs.
-  PumpFor(300ms);
+  // The address is dropped from the page or the click refused; either way nothing runs. The
+  // click has reached the page before the script that reads the title.
+  qv::testing::HandleEverything();
   EXPECT_EQ(Eval("document.title"), "t") << "a javascript: address ran";
 
+  // The navigation is decided (and refused) in the decision about its address.
+  struct Decisions {
+    std::vector<std::string> uris;
+  } decisions;
+  const guint signal = g_signal_lookup("decide-policy", G_OBJECT_TYPE(gtk::WebViewOf(window_->id())));
+  const gulong hook = g_signal_add_emission_hook(
+      signal, 0,
+      [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
+        if (g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+              WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+          static_cast<Decisions*>(data)->uris.push_back(
+              webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        }
+        return TRUE;
+      },
+      &decisions, nullptr);
   Eval("location.href = 'file:///etc/hostname'");
-  PumpFor(500ms);
+  const bool decided = PumpUntil([&] {
+    return std::find(decisions.uris.begin(), decisions.uris.end(), "file:///etc/hostname") !=
+           decisions.uris.end();
+  });
+  g_signal_remove_emission_hook(signal, hook);
+  ASSERT_TRUE(decided);
+  qv::testing::HandleEverything();
   EXPECT_EQ(State(*window_).web_uri.rfind("file://" + page_, 0), 0u);
 }
 
@@ -203,28 +230,51 @@ TEST_F(GtkUiTest, MessageBoxAnsweredByAKeyPress) {
   EXPECT_EQ(Ui().ShowMessage(request), Answer::kCancel);
 }
 
-// The open-file dialog answered by typing a path ('/' opens the place to type it in).
+// Whether a widget or one inside it is a list that shows at least one row.
+bool ListsARow(GtkWidget* widget) {
+  if (GTK_IS_TREE_VIEW(widget)) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
+    GtkTreeIter first;
+    if (model != nullptr && gtk_tree_model_get_iter_first(model, &first)) return true;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return false;
+  bool found = false;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) { *static_cast<bool*>(data) |= ListsARow(child); },
+      &found);
+  return found;
+}
+
+// The open-file dialog answered by typing a path ('/' opens the place to type it in), once it
+// lists the folder it opens in: before that, the typed name's completion is still being looked
+// up in the background, and a Return can be lost to it.
 TEST_F(GtkUiTest, FileDialogAnsweredByTypingAPath) {
   qv::testing::ScratchFolder scratch;
   const std::string existing = scratch / "data.tqk";
   WriteWholeFile(existing, "x");
   struct Case {
     bool must_exist;
-    std::vector<std::string> steps;
+    std::vector<qv::testing::WindowStep> steps;
     std::optional<std::string> chosen;
   };
-  const auto typed = [](const std::string& path) -> std::vector<std::string> {
-    return {"type '" + path + "'", "key Return"};
+  const qv::testing::WindowHolds listed{
+      "the folder's files are listed", [](GtkWindow* window) { return ListsARow(GTK_WIDGET(window)); }};
+  const auto typed = [&](const std::string& path) -> std::vector<qv::testing::WindowStep> {
+    return {listed, "type '" + path + "'", "key Return"};
   };
   const Case cases[] = {
       {true, typed(existing), existing},
       // A new name is taken when the file need not exist, with the default extension added.
-      {false, typed(scratch / "new"), scratch / "new.tqk"},
-      {true, {"key Escape"}, std::nullopt},
+      // The chooser takes a typed new name only once its background work on the name has
+      // ended, which it shows nowhere: the one pause of these steps waits for that.
+      {false, {listed, "type '" + scratch / "new" + "'", "sleep 0.3", "key Return"},
+       scratch / "new.tqk"},
+      {true, {listed, "key Escape"}, std::nullopt},
       // A missing file is refused where one must exist, with a box that says so; the dialog
       // stays until cancelled (the first Escape leaves the typed name).
       {true,
-       {"type '" + scratch / "missing.tqk" + "'", "key Return",
+       {listed, "type '" + scratch / "missing.tqk" + "'", "key Return",
         "search --sync --onlyvisible --name '^打开$' windowfocus --sync %1 key Return",
         "windowfocus --sync $W", "key Escape", "key Escape"},
        std::nullopt},
@@ -241,7 +291,7 @@ TEST_F(GtkUiTest, FileDialogAnsweredByTypingAPath) {
       qv::testing::ActOnWindow user("^选择数据库路径$", c.steps);
       chosen = Ui().ChooseFileToOpen(request);
     }
-    EXPECT_EQ(chosen, c.chosen) << c.steps.front();
+    EXPECT_EQ(chosen, c.chosen) << std::get<std::string>(c.steps[1]);
     gdk_display_sync(gdk_display_get_default());
   }
 }

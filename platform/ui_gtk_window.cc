@@ -1,7 +1,8 @@
-// A form's window drawn with GTK: a fixed-position container holding the controls that the
-// form names, the window's own properties (size, place, opacity with timed fades, always on
-// top) and its events, delivered in order from an idle callback so that a handler may free the
-// window that raised the event.
+// A form's window drawn with GTK: a container exactly the size of the client area holding the
+// controls that the form names (ui_gtk_controls.cc draws them), the window's own properties
+// (size, place, opacity with timed fades, always on top, the button that Enter presses) and its
+// events, delivered in order from an idle callback so that a handler may free the window that
+// raised the event.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "platform/code_page.h"
 #include "platform/ui_gtk.h"
+#include "platform/ui_gtk_controls.h"
 
 namespace qv::platform::ui::gtk {
 namespace {
@@ -24,79 +26,6 @@ std::map<int32_t, FormWindow*>& Registry() {
 }
 
 int ToInt(std::string_view value) { return std::atoi(std::string(value).c_str()); }
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-// 0xBBGGRR as "#rrggbb".
-std::string CssColour(std::string_view value) {
-  const unsigned long bgr = std::strtoul(std::string(value).c_str(), nullptr, 10);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", bgr & 0xFF, (bgr >> 8) & 0xFF,
-                (bgr >> 16) & 0xFF);
-  return text;
-}
-
-void ApplyCss(GtkWidget* widget, const std::string& css) {
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
-                                 GTK_STYLE_PROVIDER(provider),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
-}
-
-enum class Kind { kLabel, kGauge, kAnimation, kButton, kCheckBox, kBevel, kWebView };
-
-Kind KindOf(std::string_view name, std::string_view first_property) {
-  if (first_property == "Navigate") return Kind::kWebView;
-  if (StartsWith(name, "Gauge") || StartsWith(name, "ProgressBar")) return Kind::kGauge;
-  if (StartsWith(name, "Animate")) return Kind::kAnimation;
-  if (StartsWith(name, "Button") || StartsWith(name, "BitBtn")) return Kind::kButton;
-  if (StartsWith(name, "CheckBox")) return Kind::kCheckBox;
-  if (StartsWith(name, "Bevel")) return Kind::kBevel;
-  return Kind::kLabel;
-}
-
-struct Control {
-  Kind kind = Kind::kLabel;
-  GtkWidget* outer = nullptr;   // what sits in the container
-  GtkWidget* widget = nullptr;  // the label, bar, button... itself
-  int left = 0, top = 0, width = -1, height = -1;
-  bool bold = false;
-  std::string colour;  // CSS colour, empty for the default
-  bool visible = true;
-  std::string text;    // the caption as drawn (UTF-8, without mnemonic marks)
-  int modal_result = 0;  // a button's answer when it closes a modal form; 0 for none
-  bool raised = false;   // a bevel that stands out rather than sinks in
-};
-
-// A caption with '&' marking the mnemonic ("是&Y", "&&" for '&' itself) as GTK writes it
-// ('_' marks, "__" for '_'), and the text that is drawn.
-struct Mnemonic {
-  std::string markup;
-  std::string text;
-};
-Mnemonic ToMnemonic(std::string_view caption) {
-  Mnemonic m;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    const char c = caption[i];
-    if (c == '&' && i + 1 < caption.size()) {
-      ++i;
-      if (caption[i] != '&') m.markup += '_';
-      m.markup += caption[i];
-      m.text += caption[i];
-    } else if (c == '_') {
-      m.markup += "__";
-      m.text += c;
-    } else {
-      m.markup += c;
-      m.text += c;
-    }
-  }
-  return m;
-}
 
 // The animation of a fade: opacity from `from` to `to` over `duration`.
 struct Fade {
@@ -114,7 +43,9 @@ class FormWindow : public Window {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
     gtk_window_set_title(GTK_WINDOW(window_), "");
-    fixed_ = gtk_fixed_new();
+    // A layout is as large as it is asked to be, whatever its children need: the client area
+    // keeps the form's size.
+    fixed_ = gtk_layout_new(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
     gtk_widget_show(fixed_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
@@ -160,6 +91,7 @@ class FormWindow : public Window {
 
   void Show() override {
     shown_ = true;
+    if (centred_) Centre();
     if (pending_fade_in_.count() > 0) {
       const std::chrono::milliseconds duration = pending_fade_in_;
       pending_fade_in_ = std::chrono::milliseconds(0);
@@ -193,24 +125,20 @@ class FormWindow : public Window {
                       : "";
     state.mapped = gtk_widget_get_mapped(window_);
     state.opacity = gtk_widget_get_opacity(window_);
-    state.keep_above = keep_above_;
     if (gtk_widget_get_realized(window_)) {
-      gtk_window_get_position(GTK_WINDOW(window_), &state.x, &state.y);
+      ReadScreenState(window_, state);
     } else {
       state.x = left_;
       state.y = top_;
     }
-    state.client_width = client_width_;
-    state.client_height = client_height_;
     if (GtkWidget* view = WebView()) state.web_uri = WebViewUri(view);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+    GtkWidget* default_widget = gtk_window_get_default_widget(GTK_WINDOW(window_));
     for (const auto& [name, c] : controls_) {
-      std::string text;
-      if (c.visible && c.kind == Kind::kLabel) text = gtk_label_get_text(GTK_LABEL(c.widget));
-      if (c.visible && c.kind == Kind::kGauge) {
-        text = gtk_progress_bar_get_text(GTK_PROGRESS_BAR(c.widget));
-      }
-      if (c.visible && (c.kind == Kind::kButton || c.kind == Kind::kCheckBox)) text = c.text;
-      state.controls[name] = text;
+      state.controls[name] = DrawnText(c);
+      if (c.visible && state.mapped) state.boxes[name] = MeasureControl(c, window_);
+      if (focus != nullptr && focus == c.widget) state.focus = name;
+      if (default_widget != nullptr && default_widget == c.widget) state.default_button = name;
     }
     return state;
   }
@@ -225,6 +153,10 @@ class FormWindow : public Window {
     const gulong key_handler =
         g_signal_connect(window_, "key-press-event", G_CALLBACK(OnModalKey), this);
     gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+    // The focus starts on the button that Enter presses, as a dialog's does.
+    if (GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window_))) {
+      gtk_window_set_focus(GTK_WINDOW(window_), button);
+    }
     Show();
     gtk_window_present(GTK_WINDOW(window_));
     g_main_loop_run(loop);
@@ -279,19 +211,18 @@ class FormWindow : public Window {
       top_ = ToInt(value);
       gtk_window_move(window, left_, top_);
     } else if (property == "Position") {
-      if (value == "poDesktopCenter" || value == "poScreenCenter") {
-        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ALWAYS);
-      }
+      centred_ = value == "poDesktopCenter" || value == "poScreenCenter";
+      if (centred_ && shown_) Centre();
     } else if (property == "Color") {
       if (value != "clWindow" && value != "clBtnFace" && !value.empty() &&
           value.find_first_not_of("0123456789") == std::string_view::npos) {
         ApplyCss(window_, "window { background-color: " + CssColour(value) + "; }");
       }
     } else if (property == "FontName") {
-      font_name_ = Screen(value);
+      font_.name = Screen(value);
       RestyleControls();
     } else if (property == "FontHeight") {
-      font_pixels_ = std::abs(ToInt(value));
+      font_.pixels = std::abs(ToInt(value));
       RestyleControls();
     } else if (property == "BorderStyle") {
       if (value == "bsDialog") {
@@ -329,12 +260,18 @@ class FormWindow : public Window {
   void Resize() {
     if (client_width_ <= 0 || client_height_ <= 0) return;
     gtk_widget_set_size_request(fixed_, client_width_, client_height_);
+    gtk_layout_set_size(GTK_LAYOUT(fixed_), client_width_, client_height_);
     gtk_window_resize(GTK_WINDOW(window_), client_width_, client_height_);
-    for (auto& [name, control] : controls_) {
-      if (control.kind == Kind::kWebView) {
-        gtk_widget_set_size_request(control.outer, client_width_, client_height_);
-      }
-    }
+    for (auto& [name, control] : controls_) Fit(control);
+    if (centred_ && shown_) Centre();
+  }
+
+  // Places the window, frame and all, in the middle of the screen.
+  void Centre() {
+    const Desktop desktop = DesktopNow();
+    left_ = (desktop.screen_width - client_width_ - desktop.frame_width) / 2;
+    top_ = (desktop.screen_height - client_height_ - desktop.frame_height) / 2;
+    gtk_window_move(GTK_WINDOW(window_), left_, top_);
   }
 
   // --- Opacity, mapping and fades ---------------------------------------------------------
@@ -432,63 +369,35 @@ class FormWindow : public Window {
     Control control;
     control.kind = KindOf(name, first_property);
     const std::string control_name(name);
-    switch (control.kind) {
-      case Kind::kLabel:
-        control.widget = gtk_label_new("");
-        gtk_label_set_xalign(GTK_LABEL(control.widget), 0);
-        gtk_label_set_yalign(GTK_LABEL(control.widget), 0);
-        control.outer = gtk_event_box_new();
-        gtk_container_add(GTK_CONTAINER(control.outer), control.widget);
-        gtk_widget_add_events(control.outer, GDK_POINTER_MOTION_MASK);
-        g_object_set_data_full(G_OBJECT(control.outer), "qv-name", g_strdup(control_name.c_str()),
-                               g_free);
-        g_signal_connect(control.outer, "motion-notify-event", G_CALLBACK(OnLabelMotion), this);
-        break;
-      case Kind::kGauge:
-        control.widget = gtk_progress_bar_new();
-        gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(control.widget), TRUE);
-        gtk_progress_bar_set_text(GTK_PROGRESS_BAR(control.widget), "0%");
-        control.outer = control.widget;
-        break;
-      case Kind::kAnimation:
-        control.widget = gtk_spinner_new();
-        control.outer = control.widget;
-        break;
-      case Kind::kButton:
-      case Kind::kCheckBox:
-        control.widget = control.kind == Kind::kButton ? gtk_button_new_with_label("")
-                                                       : gtk_check_button_new_with_label("");
-        control.outer = control.widget;
-        g_object_set_data_full(G_OBJECT(control.widget), "qv-name",
-                               g_strdup(control_name.c_str()), g_free);
-        g_signal_connect(control.widget, "clicked", G_CALLBACK(OnClicked), this);
-        break;
-      case Kind::kBevel:
-        control.widget = gtk_frame_new(nullptr);
-        gtk_frame_set_shadow_type(GTK_FRAME(control.widget), GTK_SHADOW_ETCHED_IN);
-        control.outer = control.widget;
-        break;
-      case Kind::kWebView: {
-        const auto alive = alive_;
-        control.widget = NewWebView([this, alive, control_name](const std::string& event,
-                                                                const std::string& arg) {
-          if (*alive) Raise(control_name, event, arg);
-        });
-        control.outer = control.widget;
-        control.width = client_width_;
-        control.height = client_height_;
-        break;
-      }
+    if (control.kind == Kind::kWebView) {
+      const auto alive = alive_;
+      control.widget = NewWebView([this, alive, control_name](const std::string& event,
+                                                              const std::string& arg) {
+        if (*alive) Raise(control_name, event, arg);
+      });
+      control.outer = control.widget;
+    } else {
+      MakeControl(control);
     }
-    gtk_fixed_put(GTK_FIXED(fixed_), control.outer, 0, 0);
+    if (control.kind == Kind::kLabel) {
+      g_object_set_data_full(G_OBJECT(control.outer), "qv-name", g_strdup(control_name.c_str()),
+                             g_free);
+      g_signal_connect(control.outer, "motion-notify-event", G_CALLBACK(OnLabelMotion), this);
+    }
+    if (control.kind == Kind::kButton || control.kind == Kind::kCheckBox) {
+      g_object_set_data_full(G_OBJECT(control.widget), "qv-name",
+                             g_strdup(control_name.c_str()), g_free);
+      g_signal_connect(control.widget, "clicked", G_CALLBACK(OnClicked), this);
+    }
+    gtk_layout_put(GTK_LAYOUT(fixed_), control.outer, 0, 0);
     gtk_widget_show_all(control.outer);
-    if (control.kind == Kind::kWebView && client_width_ > 0) {
-      gtk_widget_set_size_request(control.outer, client_width_, client_height_);
-    }
     auto [inserted, unused] = controls_.emplace(control_name, control);
-    Restyle(inserted->second);
+    StyleControl(inserted->second, font_);
+    Fit(inserted->second);
     return inserted->second;
   }
+
+  void Fit(Control& c) { FitControl(c, fixed_, client_width_, client_height_); }
 
   void SetControl(std::string_view name, std::string_view property, std::string_view value) {
     Control& c = ControlNamed(name, property);
@@ -496,51 +405,34 @@ class FormWindow : public Window {
       if (c.kind == Kind::kWebView) NavigateWebView(c.widget, value);
     } else if (property == "Left" || property == "Top") {
       (property == "Left" ? c.left : c.top) = ToInt(value);
-      gtk_fixed_move(GTK_FIXED(fixed_), c.outer, c.left, c.top);
+      Fit(c);
     } else if (property == "Width" || property == "Height") {
       (property == "Width" ? c.width : c.height) = ToInt(value);
-      gtk_widget_set_size_request(c.outer, c.width, c.height);
-      if (c.kind == Kind::kLabel) {
-        gtk_label_set_max_width_chars(GTK_LABEL(c.widget), c.width > 0 ? 1 : -1);
-        FitLabel(c);
-      }
+      if (c.kind == Kind::kGauge) StyleControl(c, font_);
+      Fit(c);
     } else if (property == "Caption") {
-      const std::string text = Screen(value);
-      if (c.kind == Kind::kLabel) gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
-      if (c.kind == Kind::kButton || c.kind == Kind::kCheckBox) {
-        const Mnemonic mnemonic = ToMnemonic(text);
-        c.text = mnemonic.text;
-        gtk_button_set_label(GTK_BUTTON(c.widget), mnemonic.markup.c_str());
-        gtk_button_set_use_underline(GTK_BUTTON(c.widget), TRUE);
-      }
+      SetControlCaption(c, Screen(value));
+      Fit(c);
     } else if (property == "Visible") {
       c.visible = value == "1";
       gtk_widget_set_visible(c.outer, c.visible);
-    } else if (property == "Bold") {
-      c.bold = value == "1";
-      Restyle(c);
-    } else if (property == "Color") {
-      c.colour = CssColour(value);
-      Restyle(c);
-    } else if (property == "WordWrap") {
-      if (c.kind == Kind::kLabel) {
-        gtk_label_set_line_wrap(GTK_LABEL(c.widget), value == "1");
-        FitLabel(c);
-      }
+    } else if (property == "Bold" || property == "Color") {
+      if (property == "Bold") c.bold = value == "1";
+      if (property == "Color") c.colour = CssColour(value);
+      StyleControl(c, font_);
+      Fit(c);
+    } else if (property == "WordWrap" || property == "AutoSize") {
+      (property == "WordWrap" ? c.word_wrap : c.auto_size) = value == "1";
+      Fit(c);
     } else if (property == "Style") {
       if (c.kind == Kind::kBevel) {
         c.raised = value == "Raised";
-        Restyle(c);
+        StyleControl(c, font_);
       }
     } else if (property == "Hint") {
       gtk_widget_set_tooltip_text(c.outer, Screen(value).c_str());
     } else if (property == "Progress") {
-      if (c.kind == Kind::kGauge) {
-        const int percent = std::clamp(ToInt(value), 0, 100);
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(c.widget), percent / 100.0);
-        gtk_progress_bar_set_text(GTK_PROGRESS_BAR(c.widget),
-                                  (std::to_string(percent) + "%").c_str());
-      }
+      SetGaugeProgress(c, ToInt(value));
     } else if (property == "Active") {
       if (c.kind == Kind::kAnimation) {
         if (value == "1") {
@@ -557,48 +449,22 @@ class FormWindow : public Window {
       }
     } else if (property == "ModalResult") {
       c.modal_result = ToInt(value);
+    } else if (property == "Default") {
+      // The button that Enter presses.
+      if (c.kind == Kind::kButton && value == "1") {
+        gtk_widget_set_can_default(c.widget, TRUE);
+        gtk_window_set_default(GTK_WINDOW(window_), c.widget);
+      }
     } else if (property == "Enabled") {
       gtk_widget_set_sensitive(c.outer, value != "0");
     }
   }
 
-  // A label of a fixed width that does not wrap ends its lines in an ellipsis where they are
-  // longer, instead of widening the window.
-  static void FitLabel(Control& c) {
-    const bool fixed = c.width > 0 && !gtk_label_get_line_wrap(GTK_LABEL(c.widget));
-    gtk_label_set_ellipsize(GTK_LABEL(c.widget), fixed ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-  }
-
   void RestyleControls() {
-    for (auto& [name, control] : controls_) Restyle(control);
-  }
-
-  // Font, weight and colour of a control. The form's font comes first; a CJK font that the
-  // setup installs stands in where it is missing.
-  void Restyle(Control& c) {
-    if (c.kind == Kind::kWebView || c.kind == Kind::kAnimation) return;
-    std::string css = "* { font-family: \"" + font_name_ +
-                      "\", \"SimSun\", \"WenQuanYi Zen Hei\", \"Noto Sans CJK SC\", sans-serif; "
-                      "font-size: " +
-                      std::to_string(font_pixels_) + "px;";
-    if (c.bold) css += " font-weight: bold;";
-    if (c.kind == Kind::kBevel) {
-      // Light on the lit sides, shadow on the others: standing out or sunk in.
-      css += std::string(" border: 1px solid; border-color: ") +
-             (c.raised ? "#ffffff #a0a0a0 #a0a0a0 #ffffff" : "#a0a0a0 #ffffff #ffffff #a0a0a0") +
-             ";";
+    for (auto& [name, control] : controls_) {
+      StyleControl(control, font_);
+      Fit(control);
     }
-    if (!c.colour.empty() && c.kind != Kind::kGauge) css += " color: " + c.colour + ";";
-    css += " }";
-    if (c.kind == Kind::kGauge) {
-      css += " progressbar trough, progressbar progress { min-height: " +
-             std::to_string(std::max(c.height - 2, 4)) + "px; }";
-      if (!c.colour.empty()) {
-        css += " progressbar progress { background-image: none; background-color: " + c.colour +
-               "; border-color: " + c.colour + "; }";
-      }
-    }
-    ApplyCss(c.widget, css);
   }
 
   // --- Events -----------------------------------------------------------------------------
@@ -657,9 +523,21 @@ class FormWindow : public Window {
     }
   }
 
-  static gboolean OnModalKey(GtkWidget*, GdkEventKey* key, gpointer data) {
-    if (key->keyval != GDK_KEY_Escape) return FALSE;
+  // Escape clicks the button that cancels. Enter presses the button that has the focus, or
+  // else the default button: a focused check box is not ticked by it.
+  static gboolean OnModalKey(GtkWidget* window, GdkEventKey* key, gpointer data) {
     auto* self = static_cast<FormWindow*>(data);
+    if (key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ||
+        key->keyval == GDK_KEY_ISO_Enter) {
+      GtkWidget* button = gtk_window_get_focus(GTK_WINDOW(window));
+      if (button == nullptr || !GTK_IS_BUTTON(button) || GTK_IS_TOGGLE_BUTTON(button)) {
+        button = gtk_window_get_default_widget(GTK_WINDOW(window));
+      }
+      if (button == nullptr) return FALSE;
+      gtk_button_clicked(GTK_BUTTON(button));
+      return TRUE;
+    }
+    if (key->keyval != GDK_KEY_Escape) return FALSE;
     for (auto& [name, control] : self->controls_) {
       if (control.kind == Kind::kButton &&
           control.modal_result == static_cast<int>(Answer::kCancel)) {
@@ -691,6 +569,7 @@ class FormWindow : public Window {
   bool dispatch_pending_ = false;
 
   bool shown_ = false;
+  bool centred_ = false;
   bool keep_above_ = false;
   bool alpha_blend_ = false;
   int alpha_value_ = 255;
@@ -699,8 +578,7 @@ class FormWindow : public Window {
   std::chrono::milliseconds pending_fade_out_{0};
   int left_ = 0, top_ = 0;
   int client_width_ = 0, client_height_ = 0;
-  std::string font_name_ = "SimSun";
-  int font_pixels_ = 12;
+  Font font_;
 };
 
 }  // namespace
@@ -742,28 +620,6 @@ std::string Screen(std::string_view ansi) { return AnsiToUtf8Lossy(ansi); }
 
 void RequestClose(int32_t id) {
   if (GtkWindow* window = ToplevelOf(id)) gtk_window_close(window);
-}
-
-bool Snapshot(int32_t id, const std::string& title, const std::string& png_path) {
-  GtkWindow* window = id != 0 ? ToplevelOf(id) : nullptr;
-  if (id == 0) {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it != nullptr; it = it->next) {
-      const char* t = gtk_window_get_title(GTK_WINDOW(it->data));
-      if (t != nullptr && title == t && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
-        window = GTK_WINDOW(it->data);
-      }
-    }
-    g_list_free(all);
-  }
-  if (window == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) return false;
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  GdkPixbuf* pixels = gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface),
-                                                 gdk_window_get_height(surface));
-  if (pixels == nullptr) return false;
-  const bool saved = gdk_pixbuf_save(pixels, png_path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixels);
-  return saved;
 }
 
 }  // namespace qv::platform::ui::gtk

@@ -24,7 +24,7 @@ tests=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   clang libclang-rt-14-dev
   zip unzip python3 time
-  libgtk-3-dev libwebkit2gtk-4.1-dev fonts-wqy-zenhei xvfb xauth xdotool
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev fonts-wqy-zenhei xvfb xauth xdotool openbox
 )
 
 case "$set_name" in

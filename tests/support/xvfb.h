@@ -19,6 +19,14 @@ extern char** environ;
 
 namespace qv::testing {
 
+// Ends a program that the test started, if `pid` names one, and waits for it.
+inline void StopChild(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  pid = 0;
+}
+
 class Xvfb {
  public:
   explicit Xvfb(const std::string& screen = "1280x800x24") {
@@ -85,12 +93,7 @@ class Xvfb {
   const std::string& error() const { return error_; }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
+  void Stop() { StopChild(pid_); }
 
   pid_t pid_ = 0;
   std::string display_;
