@@ -32,7 +32,7 @@ struct WindowState {
   std::string form_class;
   std::string title;  // UTF-8
   bool mapped = false;
-  bool on_screen = false;  // the X server has mapped it (after the window manager, if any)
+  bool on_screen = false;  // viewable on the X server (in its frame, if it has one)
   double opacity = 1.0;
   bool keep_above = false;            // _NET_WM_STATE holds _NET_WM_STATE_ABOVE
   int x = 0, y = 0;                   // the outer top-left corner (root coordinates)

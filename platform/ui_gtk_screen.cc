@@ -167,7 +167,6 @@ FrameSize DialogFrame() {
 void ReadScreenState(GtkWidget* toplevel, WindowState& state) {
   GdkWindow* window = gtk_widget_get_window(toplevel);
   if (window == nullptr) return;
-  state.on_screen = (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
   state.client_width = gdk_window_get_width(window);
   state.client_height = gdk_window_get_height(window);
   int x = 0, y = 0;
@@ -180,6 +179,11 @@ void ReadScreenState(GtkWidget* toplevel, WindowState& state) {
   if (!GDK_IS_X11_DISPLAY(display)) return;
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
   const ::Window xid = GDK_WINDOW_XID(window);
+  // Viewable once the window and everything it sits in (a window manager's frame, placed
+  // first) are mapped.
+  XWindowAttributes attributes{};
+  state.on_screen =
+      XGetWindowAttributes(xdisplay, xid, &attributes) != 0 && attributes.map_state == IsViewable;
   // The frame as the window manager states it (left, right, top, bottom).
   const std::vector<unsigned long> frame =
       ReadCardinals(xdisplay, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL);

@@ -52,7 +52,11 @@ gtk::WindowState ReadShown(int32_t id) {
   gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
   EXPECT_TRUE(qv::testing::PumpUntil([&] { return painted > 0; }, std::chrono::seconds(10)));
   g_signal_handler_disconnect(clock, handler);
-  return gtk::Inspect(id).value_or(gtk::WindowState{});
+  EXPECT_TRUE(qv::testing::PumpUntil([&] {
+    state = gtk::Inspect(id);
+    return state && Framed(*state);
+  }, std::chrono::seconds(10))) << "window " << id << " left its frame";
+  return state.value_or(gtk::WindowState{});
 }
 
 // Reads a modal window from its own loop once it is framed, then closes it as its close box does.
@@ -111,7 +115,7 @@ struct WindowLook {
   int outer_width, outer_height;  // 0: only the client size is given
   Place place;
   std::vector<ControlLook> controls;
-  std::string focus;  // the control with the focus and the default button, "" for none
+  std::string focus;  // the default button, which has the focus; "" for none
 };
 
 class WindowsLookTest : public ::testing::Test {
@@ -252,7 +256,11 @@ TEST_F(WindowsLookTest, EachWindowHasTheSizePlaceAndControlsItIsDrawnWith) {
     for (const char* action : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}) {
       EXPECT_EQ(s.allowed_actions.count(action), 0u) << action << " is allowed";
     }
-    EXPECT_EQ(s.focus, look.focus);
+    // A dialog's default button has the focus; elsewhere the focus is wherever the toolkit
+    // put it.
+    if (!look.focus.empty()) {
+      EXPECT_EQ(s.focus, look.focus);
+    }
     EXPECT_EQ(s.default_button, look.focus);
     for (const ControlLook& c : look.controls) {
       SCOPED_TRACE(c.name);
