@@ -25,6 +25,7 @@ tests=(
   clang libclang-rt-14-dev
   zip unzip python3 time
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev fonts-wqy-zenhei xvfb xauth xdotool openbox
+  x11-utils
 )
 
 case "$set_name" in
