@@ -32,7 +32,7 @@ void RowTexts::Add(std::string_view text) {
     left_ = bytes - before;
   }
   if (row.count == 0) row.first = free_;
-  std::memcpy(free_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(free_, text.data(), text.size());  // an empty view may be null
   free_[text.size()] = '\0';
   free_ += size;
   left_ -= size;
