@@ -155,6 +155,19 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014PacksTheListedFilesThroughTheWorkFolder)
                                    "Temp/Gc1/other.bak"}));
 }
 
+// A line with the number of a claimed temporary archive's name ("/temp-2.zip") left out.
+std::string WithoutClaimNumber(std::string line) {
+  for (size_t at = line.find("temp-"); at != std::string::npos; at = line.find("temp-", at + 1)) {
+    if (at == 0 || (line[at - 1] != '/' && line[at - 1] != '\\')) continue;
+    size_t digits = at + 5;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits > at + 5 && line.compare(digits, 4, ".zip") == 0) {
+      line.erase(at + 4, digits - at - 4);
+    }
+  }
+  return line;
+}
+
 TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
   WriteFile(work_ + "/SaveLog.Txt", "earlier\r\n");
   const std::string out = dir_ / "p.gcz";
@@ -192,28 +205,17 @@ TEST_F(PlainProjectTest, ZipQvGcFile2014AppendsSixteenLinesToAnExistingLog) {
   // The log keeps its switch and path: IZipFileList's check writes its four lines there.
   WriteFile(work_ + "/SaveLog.Txt", "");
   ASSERT_EQ(host_.IZipFileList(dir_ / "l.gcz", gc_ + "/", {gc_ + "/other.bak"}, false, 0), 0);
-  EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"),
-            Ansi("  准备解压文件") + archive + "\r\n" + Ansi("  解压完成\r\n") +
-                Ansi("  准备分析文件\r\n") + Ansi("  分析文件完成\r\n"));
+  // Its temporary archive has the name the save's had, or the next free one while another
+  // process's call holds that.
+  EXPECT_EQ(WithoutClaimNumber(ReadFile(work_ + "/SaveLog.Txt")),
+            WithoutClaimNumber(Ansi("  准备解压文件") + archive + "\r\n" + Ansi("  解压完成\r\n") +
+                               Ansi("  准备分析文件\r\n") + Ansi("  分析文件完成\r\n")));
   // Switched off by the next unpack, which writes nothing itself.
   WriteFile(work_ + "/SaveLog.Txt", "");
   ScratchFolder target;
   ASSERT_EQ(host_.UnzipQvgcFile2014(out, target.path(), {}, nullptr, false, true, true), 0);
   ASSERT_EQ(host_.IZipFileList(dir_ / "l.gcz", gc_ + "/", {gc_ + "/other.bak"}, false, 0), 0);
   EXPECT_EQ(ReadFile(work_ + "/SaveLog.Txt"), "");
-}
-
-// A line with the number of a claimed temporary archive's name ("/temp-2.zip") left out.
-std::string WithoutClaimNumber(std::string line) {
-  for (size_t at = line.find("temp-"); at != std::string::npos; at = line.find("temp-", at + 1)) {
-    if (at == 0 || (line[at - 1] != '/' && line[at - 1] != '\\')) continue;
-    size_t digits = at + 5;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (digits > at + 5 && line.compare(digits, 4, ".zip") == 0) {
-      line.erase(at + 4, digits - at - 4);
-    }
-  }
-  return line;
 }
 
 // The lines of a save log after `earlier`, each with its CR LF; "" when the log does not start
