@@ -7,13 +7,9 @@ set -euo pipefail
 bin=${1:-build}/bin
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-describe() {
-  printf '{"head": 0, "folders": [{"name": "f", "files": [{"name": "t.tmp", "caption": "c",
-    "tables": [{"name": "big", "fixed_cols": 0, "fixed_rows": 1, "cols": 2,
-    "rows": [{"row": %d, "cells": ["last", "row"], "index": [1, 2, 3]}]}]}]}]}' "$1"
-}
-describe 4194303 > "$tmp/cap.json"
-describe 4194304 > "$tmp/over.json"
+. "$(dirname "$0")/one_row_grid.sh"
+one_row_grid 4194303 > "$tmp/cap.json"
+one_row_grid 4194304 > "$tmp/over.json"
 /usr/bin/time -f "largest grid accepted (2 x 4194304): peak %M KB, %e s" \
   "$bin/qvhost" convert "$tmp/cap.json" "$tmp/cap.gc"
 if "$bin/qvhost" convert "$tmp/over.json" "$tmp/over.gc" 2>/dev/null; then

@@ -11,7 +11,7 @@
 # Where this machine does not start 32-bit programs the programs run under qemu-i386-static;
 # its own memory is then part of both peaks and cancels in the difference. Needs about 6 GiB
 # free in $WORK (default: a new folder under /var/tmp); the 5 GiB file is sparse, its copy
-# after unpacking is not. Takes a few minutes natively, a quarter of an hour under emulation.
+# after unpacking is not. Takes about five minutes under emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-i386}
@@ -62,16 +62,18 @@ report() {  # report WHAT PEAK_KIB BASELINE_KIB
 
 # 1. The largest grid accepted: one row to the last row of a two-column grid (2^23 cells),
 # converted and packed, against the same grid with two rows.
-describe() {
-  printf '{"head": 0, "folders": [{"name": "f", "files": [{"name": "t.tmp", "caption": "c",
-    "tables": [{"name": "big", "fixed_cols": 0, "fixed_rows": 1, "cols": 2,
-    "rows": [{"row": %d, "cells": ["last", "row"], "index": [1, 2, 3]}]}]}]}]}' "$1"
-}
-describe 1 >"$WORK/small.json"
-describe 4194303 >"$WORK/cap.json"
+. bench/one_row_grid.sh
+one_row_grid 1 >"$WORK/small.json"
+one_row_grid 4194303 >"$WORK/cap.json"
 peak base "$bin/qvhost" convert "$WORK/small.json" "$WORK/small.gc"
 peak grid "$bin/qvhost" convert "$WORK/cap.json" "$WORK/cap.gc"
 report "largest grid (2 x 4 194 304 cells), converted" "$grid" "$base"
+one_row_grid 4194304 >"$WORK/over.json"
+if "${run[@]}" "$bin/qvhost" convert "$WORK/over.json" "$WORK/over.gc" 2>/dev/null; then
+  echo "one row more was accepted" >&2
+  exit 1
+fi
+echo "    one row more: refused"
 rm -f "$WORK"/*.gc
 
 # 2. A folder with one 5 GiB file: sparse, with random MiBs at the start, across 2 GiB and
