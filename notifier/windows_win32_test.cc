@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "notifier/global.h"
 #include "notifier/mainform.h"
@@ -17,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/win32_pump.h"
 
 namespace qv::notifier {
 namespace {
@@ -29,18 +29,7 @@ class ScreenEnvironment : public TestEnvironment {
   ScreenArea Screen() override { return SystemEnvironment::Screen(); }
 };
 
-// Serves the thread's window messages for `time`.
-void PumpFor(std::chrono::milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-}
+using qv::testing::PumpWindowMessagesFor;
 
 HWND FormWindow(const std::string& ansi_caption) {
   const std::u16string caption = platform::AnsiToUtf16(ansi_caption);
@@ -68,7 +57,7 @@ TEST(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight
   auto form = std::make_unique<Tf_qvmsgmainform>(env, state,
                                                  Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
   form->FormShow();
-  PumpFor(100ms);
+  PumpWindowMessagesFor(100ms);
   const HWND main = FormWindow(MainCaption());
   if (main == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
 
@@ -98,18 +87,18 @@ TEST(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight
   EXPECT_NE(::GetWindowLongW(popup, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   EXPECT_TRUE(::IsWindowVisible(popup));
   // Fading in over two seconds: part of the way after one, whole after the rest.
-  PumpFor(1000ms);
+  PumpWindowMessagesFor(1000ms);
   const int halfway = Alpha(popup);
   EXPECT_GT(halfway, 0);
   EXPECT_LT(halfway, 255);
-  PumpFor(1300ms);
+  PumpWindowMessagesFor(1300ms);
   EXPECT_EQ(Alpha(popup), 255);
 
   // Its close box: it fades out and goes.
   ::PostMessageW(popup, WM_CLOSE, 0, 0);
-  PumpFor(100ms);
+  PumpWindowMessagesFor(100ms);
   EXPECT_TRUE(!::IsWindow(popup) || Alpha(popup) < 255);
-  PumpFor(900ms);
+  PumpWindowMessagesFor(900ms);
   EXPECT_TRUE(!::IsWindow(popup) || !::IsWindowVisible(popup));
 }
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "notifier/environment.h"
 #include "notifier/global.h"
@@ -20,22 +19,13 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/win32_pump.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-void PumpFor(std::chrono::milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-}
+using qv::testing::PumpWindowMessagesFor;
 
 std::wstring Wide(const std::string& ansi) {
   const std::u16string wide = qv::platform::AnsiToUtf16(ansi);
@@ -98,12 +88,12 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<qv::notifier::Tf_qvmsgmainform>(
         env, state, qv::notifier::Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
     form->FormShow();
-    PumpFor(500ms);
+    PumpWindowMessagesFor(500ms);
     if (!Save(FormWindow(qv::notifier::MainCaption()), out + "/lumenote_list_windows.png")) {
       ++failures;
     }
     form->popups().ShowNextUnseen();
-    PumpFor(2500ms);  // faded in
+    PumpWindowMessagesFor(2500ms);  // faded in
     if (!Save(FormWindow(qv::platform::Ansi("关于定额调整的通知")),
               out + "/lumenote_popup_windows.png")) {
       ++failures;
