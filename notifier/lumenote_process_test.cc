@@ -117,8 +117,10 @@ class Child {
 const int kEndRequests[] = {SIGTERM, SIGHUP, SIGINT};
 #endif
 
+// The bound is generous: under Wine on a busy machine a program's start and first cycle take
+// seconds.
 template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 5000ms) {
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 15000ms) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
