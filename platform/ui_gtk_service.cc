@@ -86,6 +86,10 @@ class GtkUi : public Service {
 // The entry the platform library looks up when it loads this one: a new backend, owned by the
 // caller, or null when GTK cannot open the display.
 extern "C" qv::platform::ui::Service* qv_platform_new_gtk_ui() {
+  // The web engine's own memory watch in this process reads the system's memory tables one byte
+  // a call every few seconds, which alone keeps an idle window from sleeping; the engine's page
+  // process keeps its own watch on its memory. Set before any web view exists, unless chosen.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   return new qv::platform::ui::GtkUi();
 }
