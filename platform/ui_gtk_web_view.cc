@@ -8,6 +8,7 @@
 
 #include "platform/code_page.h"
 #include "platform/ui_gtk.h"
+#include "platform/web_navigation.h"
 
 namespace qv::platform::ui::gtk {
 namespace {
@@ -98,11 +99,6 @@ void OnNewWindowMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpoi
   if (ViewData* data = DataOf(view)) data->raise("NewWindow2", "");
 }
 
-bool IsWebAddress(const char* uri) {
-  return uri != nullptr && (g_ascii_strncasecmp(uri, "http://", 7) == 0 ||
-                            g_ascii_strncasecmp(uri, "https://", 8) == 0);
-}
-
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer) {
   ViewData* data = DataOf(view);
@@ -115,8 +111,9 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const bool allowed = IsWebAddress(uri) || g_strcmp0(uri, "about:blank") == 0 ||
-                       (data != nullptr && g_strcmp0(uri, data->allowed_local_uri.c_str()) == 0);
+  const bool allowed =
+      uri != nullptr &&
+      IsNavigationAllowed(uri, data != nullptr ? data->allowed_local_uri : std::string());
   if (allowed) {
     webkit_policy_decision_use(decision);
   } else {
@@ -240,7 +237,7 @@ void NavigateWebView(GtkWidget* widget, std::string_view target) {
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
     if (data != nullptr) data->allowed_local_uri = uri;
   } else {
-    uri = IsWebAddress(text.c_str()) ? text : "about:blank";
+    uri = IsWebAddress(text) ? text : "about:blank";
     webkit_settings_set_enable_javascript_markup(settings, TRUE);
   }
   webkit_web_view_load_uri(view, uri.c_str());
