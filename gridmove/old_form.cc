@@ -7,6 +7,7 @@
 #include "gridmove/temp_file.h"
 #include "platform/ansi_chars.h"
 #include "platform/code_page.h"
+#include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -134,16 +135,21 @@ int32_t TOldFrm::EndZxgc(std::string_view folder, std::span<const std::string> s
   header[0] = ReferenceName(file_name, strings[2]);
   header[1] = file_name;
   for (size_t i = 2; i < kTempFileStrings; ++i) header[i] = strings[i + 1];
-  // Start from an empty output stream, so that a repeated call never leaves an old tail.
+  // Start from an empty output stream, so that a repeated call never leaves an old tail. The
+  // grid data (nearly all of the file) goes to the file straight from its own stream after the
+  // head; a copy of it in the output stream would cost its size again in memory and time.
   output_->clear();
-  WriteTempFile(header, *directory_, *grid_data_, output_.get());
+  WriteTempFileHead(header, *directory_, grid_data_->size(), output_.get());
 
   if (!platform::DirectoryExists(folder)) platform::CreateDirectories(folder);
   if (!platform::DirectoryExists(folder)) {
     SaveZxgc();
     return kEndZxgcFolderMissing;
   }
-  platform::WriteWholeFile(std::string(folder) + file_name, *output_);
+  platform::FileWriter file(std::string(folder) + file_name);
+  file.Write(output_->data(), output_->size());
+  file.Write(grid_data_->data(), grid_data_->size());
+  file.Commit();
   return kEndZxgcWritten;
 }
 

@@ -4,7 +4,9 @@
 //
 // Grid1 is the current grid of every loading operation; gridjgb is only ever saved. The
 // streams collect the grids saved with SaveGrid until EndZxgc writes them as one temporary
-// file; SaveZxgc empties them for the next file.
+// file; SaveZxgc empties them for the next file. EndZxgc assembles the file's head (its
+// strings and the directory) in the output stream and writes the grid data after it straight
+// from the grid-data stream.
 #pragma once
 
 #include <cstdint>
