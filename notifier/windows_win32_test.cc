@@ -1,7 +1,8 @@
 // The notifier's windows drawn by the Windows backend (under Wine, on an X server of the run's
 // own): the main window's client size and centred place, the pop-up's size and its place at
 // the bottom right of the work area, on top, fading in through a layered window's alpha and
-// fading out when closed. The page areas stay empty here (no browser engine).
+// fading out when closed. The pages go to the system's browser control, which fills each window;
+// where it has no engine to show them (Wine without its engine), their areas stay empty.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,10 +12,12 @@
 
 #include "notifier/global.h"
 #include "notifier/mainform.h"
+#include "notifier/msg_list.h"
 #include "notifier/test_environment.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "platform/ui_win32_browser.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/win32_pump.h"
 
@@ -100,6 +103,62 @@ TEST(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight
   EXPECT_TRUE(!::IsWindow(popup) || Alpha(popup) < 255);
   PumpWindowMessagesFor(900ms);
   EXPECT_TRUE(!::IsWindow(popup) || !::IsWindowVisible(popup));
+}
+
+// The control's own window, in the form's client coordinates; empty when there is none.
+RECT BrowserArea(HWND form) {
+  RECT area{0, 0, 0, 0};
+  IWebBrowser2* browser = platform::ui::WebBrowserIn(form);
+  IOleWindow* window = nullptr;
+  HWND inner = nullptr;
+  if (browser != nullptr &&
+      SUCCEEDED(browser->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+    window->GetWindow(&inner);
+    window->Release();
+  }
+  if (inner == nullptr) return area;
+  ::GetWindowRect(inner, &area);
+  ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+// The list page and the pop-up's page each in a browser control filling its window. A page
+// that does not load leaves the pop-up opaque and its message unseen.
+TEST(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) {
+  ASSERT_TRUE(platform::ui::SelectUi("gtk"));
+  const qv::testing::ScratchFolder scratch;
+  AppState state;
+  state.paths = InitPaths(scratch.path());
+  platform::WriteWholeFile(state.paths.new_msg_xml,
+                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"7\" "
+                           "MsgTitle=\"" + platform::Ansi("第二条") +
+                               "\" MsgAddress=\"http://127.0.0.1:1/p/a7.htm\"/></Msgs>\n");
+  ScreenEnvironment env;
+  auto form = std::make_unique<Tf_qvmsgmainform>(env, state,
+                                                 Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
+  form->FormShow();
+  PumpWindowMessagesFor(100ms);
+  const HWND main = FormWindow(MainCaption());
+  if (main == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  if (platform::ui::WebBrowserIn(main) == nullptr) {
+    GTEST_SKIP() << "no web browser control here: " << platform::ui::LastBrowserFailure();
+  }
+  RECT area = BrowserArea(main);
+  EXPECT_EQ(area.left, 0);
+  EXPECT_EQ(area.top, 0);
+  EXPECT_EQ(area.right, Tf_qvmsgmainform::kClientWidth);
+  EXPECT_EQ(area.bottom, Tf_qvmsgmainform::kClientHeight);
+
+  form->popups().ShowNextUnseen();
+  const HWND popup = FormWindow(platform::Ansi("第二条"));
+  ASSERT_NE(popup, nullptr);
+  area = BrowserArea(popup);
+  EXPECT_EQ(area.right, Tf_msginfo::kClientWidth);
+  EXPECT_EQ(area.bottom, Tf_msginfo::kClientHeight);
+  PumpWindowMessagesFor(2500ms);
+  EXPECT_EQ(Alpha(popup), 255);
+  EXPECT_TRUE(
+      FindFirstUnseen(MsgListPaths{state.paths.new_msg_xml, state.paths.msg_list_xml}).has_value());
 }
 
 }  // namespace

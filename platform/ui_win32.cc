@@ -19,6 +19,7 @@
 #include "platform/code_page.h"
 #include "platform/ui.h"
 #include "platform/ui_backends.h"
+#include "platform/ui_win32_browser.h"
 #include "platform/ui_win32_file_dialog.h"
 #include "platform/win32_text.h"
 
@@ -81,7 +82,8 @@ class Win32Window : public Window {
   ~Win32Window() override {
     if (hwnd_ != nullptr) {
       ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      ::DestroyWindow(hwnd_);
+      // The control and the window go together, later when this is one of its notifications.
+      BrowserControl::Dispose(std::move(browser_), hwnd_);
     }
     if (font_) ::DeleteObject(font_);
     if (bold_font_) ::DeleteObject(bold_font_);
@@ -93,6 +95,8 @@ class Win32Window : public Window {
     if (hwnd_ == nullptr) return;
     if (control.empty()) {
       SetOwn(property, value);
+    } else if (property == "Navigate") {
+      Navigate(std::string(control), value);
     } else {
       SetControl(std::string(control), property, value);
     }
@@ -190,6 +194,9 @@ class Win32Window : public Window {
           }
         }
         return false;
+      case WM_SIZE:
+        if (browser_ != nullptr) browser_->Fit();
+        return false;
       case WM_TIMER:
         if (wparam != kFadeTimer) return false;
         StepFade();
@@ -253,8 +260,24 @@ class Win32Window : public Window {
     (hide ? fade_out_ms_ : fade_in_ms_) = std::max(ms, 0);
   }
 
-  void Raise(const std::string& control, const char* name) {
-    if (handler_) handler_(Event{control, name, ""});
+  void Raise(const std::string& control, const std::string& name, const std::string& arg = "") {
+    if (handler_) {
+      const EventHandler handler = handler_;  // the handler may free this window
+      handler(Event{control, name, arg});
+    }
+  }
+
+  // The first control given "Navigate" is the browser control; where the system has none, its
+  // area stays empty and the window works on without it.
+  void Navigate(const std::string& name, std::string_view target) {
+    if (browser_name_.empty() && controls_.count(name) == 0) {
+      browser_name_ = name;
+      browser_ = BrowserControl::Create(
+          hwnd_, [this, name](const std::string& event, const std::string& arg) {
+            Raise(name, event, arg);
+          });
+    }
+    if (name == browser_name_ && browser_ != nullptr) browser_->Navigate(target);
   }
 
   void SetOwn(std::string_view property, std::string_view value) {
@@ -440,6 +463,8 @@ class Win32Window : public Window {
   int modal_result_ = 0;
   bool centred_ = false;  // placed in the middle of the work area when shown
   std::map<std::string, Control> controls_;
+  std::string browser_name_;  // the control first given "Navigate"
+  std::unique_ptr<BrowserControl> browser_;
   EventHandler handler_;
   std::wstring font_name_ = L"SimSun";
   int font_height_ = -12;
