@@ -195,6 +195,26 @@ TEST_F(GridSaveTest, CellThatCannotBeWrittenIsReportedAndLeftOut) {
   EXPECT_EQ(directory, Entry("jjbGrid", 0, static_cast<int>(data.size()), 1, 1));
 }
 
+// A failing cell that carries a row tag leaves nothing of itself, and the next tagged cell
+// carries its own tag alone.
+TEST_F(GridSaveTest, TaggedCellThatCannotBeWrittenIsLeftOutWhole) {
+  Grid& g = form_.Grid1();
+  g.SetRowCount(3);
+  g.SetCell(0, 1, "\x81");
+  g.AttachFixedIndex(1, {7, -1, 3, ""});
+  g.SetCell(0, 2, "ok");
+  g.AttachFixedIndex(2, {4, 5, 6, ""});
+  std::vector<std::pair<int, int>> failed;
+  std::string directory, data;
+  SaveGrid(g, "jjbGrid", 0, &directory, &data,
+           [&](int32_t c, int32_t r) { failed.emplace_back(c, r); });
+  EXPECT_EQ(failed, (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(data, kHeader +
+                  "\x02\x02" "\x02\x03" "\x06\x05" "20,44" "\x06\x08" "18,18,18" "\x09" "\x02\x00"s +
+                  "\x02\x02" "\x02\x00" "\x06\x0F" "\x05QvSj\x05" "4\x05" "5\x05" "6\x05" "\x05" "ok" "\x09"s +
+                  PropBlock(true, -1, -1, 0, 2, false));
+}
+
 TEST(FilerWriterTest, ValueEncodingTable) {
   const struct {
     const char* what;

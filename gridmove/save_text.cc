@@ -1,5 +1,7 @@
 #include "gridmove/save_text.h"
 
+#include <charconv>
+
 #include "gridmove/ascii.h"
 
 namespace qv::gridmove {
@@ -19,22 +21,23 @@ bool IsSignatureFormName(std::string_view name) {
   return false;
 }
 
-std::string FixedIndexPrefix(const TFixedIndexStruc& index) {
+void AppendFixedIndexPrefix(const TFixedIndexStruc& index, std::string* out) {
   constexpr char kMark = '\x05';
-  std::string prefix;
-  prefix.reserve(24 + index.IndexText.size());
-  prefix += kMark;
-  prefix += "QvSj";
-  prefix += kMark;
-  prefix += std::to_string(index.Index1);
-  prefix += kMark;
-  prefix += std::to_string(index.Index2);
-  prefix += kMark;
-  prefix += std::to_string(index.Index3);
-  prefix += kMark;
-  prefix += index.IndexText;
-  prefix += kMark;
-  return prefix;
+  const auto number = [out](int32_t value) {
+    char digits[12];
+    out->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  *out += kMark;
+  *out += "QvSj";
+  *out += kMark;
+  number(index.Index1);
+  *out += kMark;
+  number(index.Index2);
+  *out += kMark;
+  number(index.Index3);
+  *out += kMark;
+  *out += index.IndexText;
+  *out += kMark;
 }
 
 }  // namespace qv::gridmove

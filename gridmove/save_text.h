@@ -12,7 +12,8 @@ namespace qv::gridmove {
 // True for the nine grid names saved in the signature form, compared without regard to case.
 bool IsSignatureFormName(std::string_view name);
 
-// 05h "QvSj" 05h Index1 05h Index2 05h Index3 05h IndexText 05h, numbers in decimal.
-std::string FixedIndexPrefix(const TFixedIndexStruc& index);
+// Appends 05h "QvSj" 05h Index1 05h Index2 05h Index3 05h IndexText 05h, numbers in decimal,
+// to `out`.
+void AppendFixedIndexPrefix(const TFixedIndexStruc& index, std::string* out);
 
 }  // namespace qv::gridmove

@@ -18,13 +18,17 @@ std::string JoinNumbers(int32_t count, const std::function<int32_t(int32_t)>& va
   return joined;
 }
 
+// `composed` is room for a text with its row tag, kept from cell to cell.
 void WriteCell(int32_t col, int32_t row, const CellProperties* props, const std::string& text,
-               std::string* out) {
+               std::string* composed, std::string* out) {
   FilerWriter w(out);
   w.WriteInteger(row);
   w.WriteInteger(col);
   if (props != nullptr && props->CellObject) {
-    w.WriteString(FixedIndexPrefix(*props->CellObject) + text);
+    AppendFixedIndexPrefix(*props->CellObject, composed);
+    composed->append(text);
+    w.WriteString(*composed);
+    composed->clear();
   } else {
     w.WriteString(text);
   }
@@ -53,22 +57,24 @@ void WriteSignatureImage(const Grid& grid, int32_t window_id, std::string* sink,
   w.WriteBoolean(true);  // FullGrid
   w.WriteInteger(window_id);
 
-  std::string cell;
+  std::string composed;
   for (int32_t c = 0; c < grid.ColCount(); ++c) {
     for (int32_t r = 0; r < grid.RowCount(); ++r) {
       const CellProperties* props = grid.Props(c, r);
       const std::string& text = grid.Cell(c, r);
       if (text.empty() && props == nullptr) continue;
-      cell.clear();
+      // A cell whose records cannot be written is taken out again whole.
+      const size_t before = sink->size();
       try {
-        WriteCell(c, r, props, text, &cell);
+        WriteCell(c, r, props, text, &composed, sink);
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception&) {
+        sink->resize(before);
+        composed.clear();
         if (on_cell_failure) on_cell_failure(c, r);
         continue;
       }
-      sink->append(cell);
     }
   }
 }

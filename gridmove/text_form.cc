@@ -53,7 +53,8 @@ void WriteTextImage(const Grid& grid, std::string* sink) {
           text = props->Graphic->CellBoolean ? "Y" : "N";
         }
         if (props->CellObject) {
-          composed = FixedIndexPrefix(*props->CellObject);
+          composed.clear();
+          AppendFixedIndexPrefix(*props->CellObject, &composed);
           composed += text;
           text = composed;
         }
