@@ -13,29 +13,31 @@
 
 namespace qv::tools {
 
-void RowTexts::StartRow(int32_t number, bool numbered) {
-  rows_.push_back({number, numbered, 0, free_});
-}
-
-void RowTexts::Add(std::string_view text) {
-  Row& row = rows_.back();
+char* TextPool::Append(char* run, std::string_view text) {
   const size_t size = text.size() + 1;
   if (size > left_) {
-    // A new block, with the row's values so far moved along, so that they stay together.
-    constexpr size_t kBlock = size_t{1} << 18;
-    const size_t before = row.count == 0 ? 0 : static_cast<size_t>(free_ - row.first);
-    const size_t bytes = std::max(kBlock, 2 * (before + size));
-    char* block = blocks_.emplace_back(new char[bytes]).get();
-    if (before > 0) std::memcpy(block, row.first, before);
-    row.first = block;
-    free_ = block + before;
-    left_ = bytes - before;
+    const size_t before = run == nullptr ? 0 : static_cast<size_t>(free_ - run);
+    platform::LargeBlock& block = blocks_.emplace_back(2 * (before + size));
+    if (before > 0) std::memcpy(block.data(), run, before);
+    run = before > 0 ? block.data() : nullptr;
+    free_ = block.data() + before;
+    left_ = block.size() - before;
   }
-  if (row.count == 0) row.first = free_;
+  if (run == nullptr) run = free_;
   if (!text.empty()) std::memcpy(free_, text.data(), text.size());  // an empty view may be null
   free_[text.size()] = '\0';
   free_ += size;
   left_ -= size;
+  return run;
+}
+
+void RowTexts::StartRow(int32_t number, bool numbered) {
+  rows_.push_back({number, numbered, 0, nullptr});
+}
+
+void RowTexts::Add(std::string_view text) {
+  Row& row = rows_.back();
+  row.first = pool_->Append(row.first, text);
   ++row.count;
 }
 
@@ -141,7 +143,10 @@ struct GiveUp {};
 // gives up at anything a well-formed row does not hold.
 class DocumentBuilder : public nlohmann::json_sax<json> {
  public:
-  explicit DocumentBuilder(json* root, ReadyRows* ready = nullptr) : root_(root), ready_(ready) {}
+  // The quick reading keeps the texts of the rows in `pool`.
+  explicit DocumentBuilder(json* root, ReadyRows* ready = nullptr,
+                           std::shared_ptr<TextPool> pool = nullptr)
+      : root_(root), ready_(ready), pool_(std::move(pool)) {}
 
   bool null() override { return row_ != kNone ? Quit() : Put(nullptr); }
   bool boolean(bool v) override { return row_ != kNone ? Quit() : Put(v); }
@@ -207,7 +212,7 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     *array = json::array();
     if (rows) {
       // The array stays empty in the document; its rows are kept aside by its place.
-      rows_ = &(*ready_)[array];
+      rows_ = &ready_->try_emplace(array, ReadyTable{RowTexts(pool_), 0}).first->second;
       row_ = kRows;
       return true;
     }
@@ -337,6 +342,7 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   std::string duplicate_, syntax_error_;
   // The quick reading's state.
   ReadyRows* ready_;
+  std::shared_ptr<TextPool> pool_;
   bool rows_key_ = false;  // the key just read is "rows" or "head_rows"
   RowState row_ = kNone;
   ReadyTable* rows_ = nullptr;
@@ -413,6 +419,8 @@ struct Document {
   // it give up, and the careful reading names the fault.
   bool quick = false;
   mutable ReadyRows ready_rows;
+  // Where both readings keep the texts of the rows.
+  std::shared_ptr<TextPool> pool = std::make_shared<TextPool>();
 
   // The place of `value`, a value of the document, as a JSON pointer ("" for the root).
   std::string PointerOf(const json* value) const {
@@ -506,7 +514,7 @@ struct Source {
 void Parse(const Source& source, Document* doc_out) {
   Document& doc = *doc_out;
   doc.text = source.text;
-  DocumentBuilder builder(&doc.root, doc.quick ? &doc.ready_rows : nullptr);
+  DocumentBuilder builder(&doc.root, doc.quick ? &doc.ready_rows : nullptr, doc.pool);
   bool parsed;
   if (source.text != nullptr) {
     parsed = json::sax_parse(*source.text, &builder, json::input_format_t::json,
@@ -625,6 +633,7 @@ class Node {
     return value_.get<T>();
   }
   size_t size() const { return value_.size(); }
+  const std::shared_ptr<TextPool>& pool() const { return doc_.pool; }
   // The rows the quick reading built for this array, or null.
   ReadyTable* ready_rows() const {
     const auto it = doc_.ready_rows.find(&value_);
@@ -696,7 +705,7 @@ void ReadRow(const Node& node, int64_t default_row, int32_t cols, RowTexts* rows
 // The rows of "head_rows" or "rows": a row without a number follows the row before it
 // (`follow`) or is numbered by its place from `first`.
 RowTexts ReadRows(const Node& node, int32_t first, int32_t cols, bool follow) {
-  RowTexts rows;
+  RowTexts rows(node.pool());
   int64_t r = first;  // the number of a row that gives none
   if (ReadyTable* ready = node.ready_rows()) {
     if (ready->most_cells > static_cast<size_t>(cols)) node.Fail("too many cells");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bulk_allocation.h"
 #include "tests/host_emulator/gridmove_host.h"
 
 namespace qv::tools {
@@ -25,14 +26,32 @@ class DescriptionError : public std::runtime_error {
       : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + what : what) {}
 };
 
+// The texts of a description's rows: zero-terminated texts one after another in large blocks
+// that stay where they are until the pool goes. The rows of all tables of a description share
+// one pool, so that their texts lie densely in a few blocks.
+class TextPool {
+ public:
+  // Appends `text` and a zero byte to the run of texts that starts at `run` and ends at the
+  // pool's end (null starts a new run). A run that the block in use cannot take is moved to a
+  // new block first, so that a run always lies in one piece. Returns where the run starts.
+  char* Append(char* run, std::string_view text);
+
+ private:
+  std::vector<platform::LargeBlock> blocks_;
+  char* free_ = nullptr;  // room left in the last block
+  size_t left_ = 0;
+};
+
 // Rows as the row loaders take them: each row's values (its cells, then the height and the
-// three index texts) as zero-terminated texts one after another in large blocks that stay where
-// they are until the rows go, so that a row is handed to a loader as it lies, without a copy
-// per cell. A description of many rows holds a few blocks instead of a string per cell. A
-// value never holds a NUL (the reading refuses one), so the values of a row are found by
-// walking its texts.
+// three index texts) as one run of texts in a TextPool, so that a row is handed to a loader
+// as it lies, without a copy per cell. A value never holds a NUL (the reading refuses one), so
+// the values of a row are found by walking its texts. Rows are added one at a time: a row's
+// values go to the pool before anything else does.
 class RowTexts {
  public:
+  RowTexts() = default;  // no rows, and none can be added
+  explicit RowTexts(std::shared_ptr<TextPool> pool) : pool_(std::move(pool)) {}
+
   // Starts a row; numbered tells whether the description gave its number.
   void StartRow(int32_t number, bool numbered);
   // Appends a value to the row begun last.
@@ -54,13 +73,11 @@ class RowTexts {
   struct Row {
     int32_t number;
     bool numbered;
-    uint32_t count;     // values
-    const char* first;  // its first value; the others follow
+    uint32_t count;  // values
+    char* first;     // its first value; the others follow
   };
   std::vector<Row> rows_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;  // room left in the last block
-  size_t left_ = 0;
+  std::shared_ptr<TextPool> pool_;
 };
 
 struct CalcSpec {
