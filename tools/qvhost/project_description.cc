@@ -1,6 +1,7 @@
 #include "tools/qvhost/project_description.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -137,6 +138,18 @@ using ReadyRows = std::unordered_map<const json*, ReadyTable>;
 // names the fault, if there is one.
 struct GiveUp {};
 
+// What a UTF-8 text of a row holds: ASCII alone (the same bytes in CP936, so no conversion),
+// a NUL (refused), or anything else.
+enum class TextKind { kAscii, kHoldsNul, kOther };
+TextKind KindOf(std::string_view utf8) {
+  bool ascii = true;
+  for (const char c : utf8) {
+    if (c == '\0') return TextKind::kHoldsNul;
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  return ascii ? TextKind::kAscii : TextKind::kOther;
+}
+
 // Builds the document and stops at a key given twice in one object (the library would keep
 // the last one silently). Given `ready`, it reads quickly: the rows of tables, nearly all of a
 // large description, go straight into their final form instead of into the document, and it
@@ -153,19 +166,24 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   bool number_integer(number_integer_t v) override {
     if (row_ == kNone) return Put(v);
     if (row_ == kRowNumber) return RowNumber(v >= INT32_MIN && v <= INT32_MAX, v);
-    return RowText(std::to_string(v));
+    return RowDecimal(v);
   }
   bool number_unsigned(number_unsigned_t v) override {
     if (row_ == kNone) return Put(v);
     if (row_ == kRowNumber) return RowNumber(v <= INT32_MAX, static_cast<int64_t>(v));
-    return RowText(std::to_string(v));
+    return RowDecimal(v);
   }
   bool number_float(number_float_t v, const string_t&) override {
     return row_ != kNone ? Quit() : Put(v);
   }
   bool string(string_t& v) override {
     if (row_ == kNone) return Put(std::move(v));
-    if (row_ == kRowNumber || v.find('\0') != std::string::npos) return Quit();
+    if (row_ == kRowNumber) return Quit();
+    switch (KindOf(v)) {
+      case TextKind::kHoldsNul: return Quit();
+      case TextKind::kAscii: return RowText(v);  // the same bytes in CP936
+      case TextKind::kOther: break;
+    }
     try {
       return RowText(platform::Utf8ToAnsi(v));
     } catch (const platform::CodePageError&) {
@@ -280,7 +298,12 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     row_ = kRow;
     return true;
   }
-  bool RowText(std::string text) {
+  template <typename Number>
+  bool RowDecimal(Number v) {
+    char digits[24];
+    return RowText(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, v).ptr));
+  }
+  bool RowText(std::string_view text) {
     switch (row_) {
       case kCells:
         rows_->rows.Add(text);
@@ -288,12 +311,12 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
         return true;
       case kIndex:
         if (index_.size() == 3) return Quit();
-        index_.push_back(std::move(text));
+        index_.emplace_back(text);
         return true;
       case kHeight:
         // The first byte of a text is never the second byte of a character.
         if (!text.empty() && text[0] == '-') return Quit();
-        height_ = std::move(text);
+        height_.assign(text);
         row_ = kRow;
         return true;
       default:
