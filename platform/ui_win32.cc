@@ -240,11 +240,13 @@ class Win32Window : public Window {
     }
   }
 
-  // Opacity through a layered window's alpha; a window that blends with nothing is not layered.
+  // Opacity through a layered window's alpha; a window that never blended is not layered. One
+  // that stops blending stays layered at full opacity: under Wine a window that loses the
+  // layered style keeps a black frame, whatever is redrawn.
   void SetAlpha(int alpha, bool layered) {
     const LONG ex_style = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
     if (!layered) {
-      if (ex_style & WS_EX_LAYERED) ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ex_style & ~WS_EX_LAYERED);
+      if (ex_style & WS_EX_LAYERED) ::SetLayeredWindowAttributes(hwnd_, 0, 255, LWA_ALPHA);
       return;
     }
     if (!(ex_style & WS_EX_LAYERED)) ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ex_style | WS_EX_LAYERED);
