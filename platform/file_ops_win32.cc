@@ -3,6 +3,9 @@
 
 #include <errno.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/fault_injection.h"
 
 namespace qv::platform::win32 {
@@ -30,6 +33,22 @@ bool Refused(FileOp op) {
 }
 
 constexpr DWORD kPiece = 1u << 30;
+
+// A file that another program has open (a virus scanner or an indexer looking at it, a reader
+// of it) cannot take a new file's place until that program lets go, which is mostly a moment:
+// the replacement is tried again for this long.
+constexpr std::chrono::milliseconds kHeldTargetWait{2000};
+
+// Whether a refused replacement of `target` is one that another program's open handle causes:
+// a sharing refusal, or a plain refusal of a writable file (a folder or a read-only file is
+// refused for good).
+bool HeldByAnother(DWORD code, const std::wstring& target) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
 
 }  // namespace
 
@@ -90,7 +109,16 @@ bool SyncFile(HANDLE h) {
 bool Rename(const std::wstring& from, const std::wstring& to, bool replace) {
   if (Refused(FileOp::kRename)) return false;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return ::MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+  const auto give_up = std::chrono::steady_clock::now() + kHeldTargetWait;
+  for (DWORD pause = 10;; pause = std::min<DWORD>(pause * 2, 200)) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    const DWORD code = ::GetLastError();
+    if (!replace || !HeldByAnother(code, to) || std::chrono::steady_clock::now() >= give_up) {
+      ::SetLastError(code);
+      return false;
+    }
+    ::Sleep(pause);
+  }
 }
 
 }  // namespace qv::platform::win32

@@ -37,7 +37,8 @@ bool WriteAllAt(HANDLE h, const char* data, size_t size, int64_t offset);
 // FlushFileBuffers().
 bool SyncFile(HANDLE h);
 // MoveFileExW with write-through; `replace` lets it take the place of an existing file,
-// otherwise an existing name refuses it (ERROR_ALREADY_EXISTS).
+// otherwise an existing name refuses it (ERROR_ALREADY_EXISTS). A file to be replaced that
+// another program holds open is waited for up to two seconds.
 bool Rename(const std::wstring& from, const std::wstring& to, bool replace);
 
 }  // namespace qv::platform::win32

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,35 @@ TEST_F(Win32FilesTest, ReplaceKeepsTheOldFileUntilTheNewOneIsComplete) {
   RenameFile(other, file);
   EXPECT_EQ(ReadWholeFile(file), "b");
   EXPECT_FALSE(FileExists(other));
+}
+
+// Another program reading the file (a virus scanner, an indexer, a reader of the list) holds it
+// open for a moment: the replacement waits that moment out. One that keeps it open refuses the
+// replacement in the end, and the old file stays whole.
+TEST_F(Win32FilesTest, ReplacementWaitsForAReaderThatHoldsTheFileForAMoment) {
+  using namespace std::chrono_literals;
+  const std::string file = Path("消息.xml");
+  for (const bool let_go : {true, false}) {
+    SCOPED_TRACE(let_go);
+    WriteWholeFile(file, "old");
+    auto reader = std::make_unique<FileReader>(file);
+    std::thread release;
+    if (let_go) {
+      release = std::thread([&reader] {
+        std::this_thread::sleep_for(300ms);
+        reader.reset();
+      });
+    }
+    if (let_go) {
+      EXPECT_NO_THROW(WriteWholeFile(file, "new"));
+      release.join();
+    } else {
+      EXPECT_THROW(WriteWholeFile(file, "new"), OsError);
+      reader.reset();
+    }
+    EXPECT_EQ(ReadWholeFile(file), let_go ? "new" : "old");
+    EXPECT_EQ(ListDirectory(scratch_.path()).size(), 1u);  // no temporary file left
+  }
 }
 
 TEST_F(Win32FilesTest, StreamsReadAtOffsetsWithoutMovingAndCreateOnlyNewFiles) {
