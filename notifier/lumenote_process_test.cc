@@ -2,6 +2,7 @@
 // test's own: single instance, hand-over, host check and close, through posted messages.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -151,6 +153,18 @@ class LumenoteProcessTest : public ::testing::Test {
   void TearDown() override {
     children_.clear();
     runtime_env_.reset();
+    // What the programs wrote to their error output, to see why one did not do its part.
+    if (HasFailure()) {
+      for (size_t i = 0; i < child_errors_.size(); ++i) {
+        std::string text;
+        try {
+          text = platform::ReadWholeFile(child_errors_[i]);
+        } catch (const platform::OsError&) {
+          text = "(none)";
+        }
+        std::cerr << "--- error output of started program " << i + 1 << ":\n" << text << "\n";
+      }
+    }
   }
 
   // Starts the program with `arguments`. Its message server is `server`, by default a port
@@ -159,6 +173,8 @@ class LumenoteProcessTest : public ::testing::Test {
     const std::string server_base =
         server.empty() ? "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/"
                        : server;
+    child_errors_.push_back(root_ + "/child-" + std::to_string(children_.size() + 1) + ".err");
+    const std::string& error_file = child_errors_.back();
 #ifdef _WIN32
     // The child inherits this process's environment.
     const qv::testing::ScopedEnv server_env("LUMENOTE_SERVER", server_base);
@@ -166,11 +182,21 @@ class LumenoteProcessTest : public ::testing::Test {
     const std::u16string program = platform::AnsiToUtf16(Program());
     std::wstring command = L"\"" + std::wstring(program.begin(), program.end()) + L"\"";
     for (const std::string& a : arguments) command += L" " + std::wstring(a.begin(), a.end());
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const std::u16string error_path = platform::AnsiToUtf16(error_file);
+    const HANDLE error_output = ::CreateFileW(
+        reinterpret_cast<const wchar_t*>(error_path.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
+        &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(error_output, INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = error_output;
+    startup.hStdOutput = error_output;
     PROCESS_INFORMATION info{};
-    EXPECT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    EXPECT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                  nullptr, &startup, &info));
+    if (error_output != INVALID_HANDLE_VALUE) ::CloseHandle(error_output);
     if (info.hThread != nullptr) ::CloseHandle(info.hThread);
     children_.push_back(std::make_unique<Child>(info.hProcess));
 #else
@@ -189,8 +215,14 @@ class LumenoteProcessTest : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
+              0);
+    ::posix_spawn_file_actions_destroy(&actions);
     children_.push_back(std::make_unique<Child>(pid));
 #endif
     return *children_.back();
@@ -222,6 +254,7 @@ class LumenoteProcessTest : public ::testing::Test {
   std::string root_, program_dir_, runtime_;
   std::unique_ptr<qv::testing::ScopedEnv> runtime_env_;
   std::vector<std::unique_ptr<Child>> children_;
+  std::vector<std::string> child_errors_;  // each started program's error output, by start
 };
 
 TEST_F(LumenoteProcessTest, ASecondCopyEndsAndHandsOverOnlyInUserMode) {

@@ -146,6 +146,33 @@ TEST_F(HttpTest, FailuresThrowAndKeepNoErrorBody) {
   }
 }
 
+// A client on a busy machine may send its request a while after its connection was opened;
+// the tests' server answers it all the same, and then ends the connection.
+TEST_F(HttpTest, TheTestServerAnswersARequestThatComesLate) {
+  for (const int delay_ms : {0, 300}) {
+    SCOPED_TRACE(delay_ms);
+    const socket_t s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server_.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    const std::string request = "GET /plain HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    EXPECT_EQ(::send(s, request.data(), static_cast<int>(request.size()), 0),
+              static_cast<int>(request.size()));
+    std::string answer;
+    char buffer[1024];
+    for (int n; (n = static_cast<int>(::recv(s, buffer, sizeof buffer, 0))) > 0;) {
+      answer.append(buffer, static_cast<size_t>(n));
+    }
+    httplib::detail::close_socket(s);
+    EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_NE(answer.find("\r\n\r\nx"), std::string::npos);
+  }
+}
+
 TEST_F(HttpTest, ClosedPortFails) {
   int work_ends = 0;
   const std::string base = "http://127.0.0.1:" + std::to_string(qv::testing::ClosedPort()) + "/";

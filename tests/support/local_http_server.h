@@ -13,10 +13,14 @@ namespace qv::testing {
 class LocalHttpServer {
  public:
   LocalHttpServer() {
-    // An idle connection is closed once its response is out (a request already on its way is
-    // still taken): the server's end waits for every open connection, and a client that keeps
-    // its connections (the web engine does) would hold each test for the whole keep-alive time.
-    server_.set_keep_alive_timeout(0);
+    // One request per connection, answered with "Connection: close": the server's end waits
+    // for every open connection, and a client that keeps its connections (the web engine does)
+    // would hold each test for the whole keep-alive time. The wait for a connection's request
+    // stays long, since it is also the wait for the first one: a client on a busy machine
+    // sends it a while after connecting, and a connection closed before it came would fail
+    // that request with no answer at all.
+    server_.set_keep_alive_max_count(1);
+    server_.set_keep_alive_timeout(5);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] {
       if (port_ > 0) server_.listen_after_bind();
