@@ -13,6 +13,8 @@ shift
 case "$arch" in i686|x86_64) ;; *) echo "unknown architecture: $arch" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=scripts/lib/xvfb.sh
+. scripts/lib/xvfb.sh
 build=${BUILD_DIR:-build-windows-$arch}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 
@@ -58,9 +60,8 @@ if ! loader=$(wine_loader); then exports_only "$loader"; fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=/usr/lib/wine/wineserver
-xvfb_pid=
 # A wineserver left behind would hold the prefix and the caller's output open.
-trap '"$wineserver" -k >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1 || true; xvfb_stop' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   rm -rf "$WINEPREFIX"
   if ! timeout 300 "$loader" wineboot -i </dev/null >/dev/null 2>&1; then
@@ -73,15 +74,11 @@ fi
 # The notifier's windows (and the hidden window other processes post to) need a display under
 # Wine: an X server of the run's own, on a display number it picks itself.
 start_display() {
-  command -v Xvfb >/dev/null || { echo "windows($arch): no Xvfb; window tests fail" >&2; return; }
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local i
-  for i in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
-  [ -s "$number_file" ] && export DISPLAY=:$(head -1 "$number_file")
-  rm -f "$number_file"
+  if ! command -v Xvfb >/dev/null; then
+    echo "windows($arch): no Xvfb; window tests fail" >&2
+  elif ! xvfb_start; then
+    echo "windows($arch): Xvfb did not start; window tests fail" >&2
+  fi
 }
 
 cmake --build "$build" -j2

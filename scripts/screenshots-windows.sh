@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=scripts/lib/xvfb.sh
+. scripts/lib/xvfb.sh
 build=${BUILD_DIR:-build-windows-x86_64}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 out=${1:-docs/screenshots}
@@ -17,9 +19,7 @@ cmake --build "$build" --target qv_screenshots_win32 >/dev/null
 export WINEPREFIX=$build/wineprefix-screenshots WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-number_file=$(mktemp)
-xvfb_pid=
-trap '"$wineserver" -k >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1 || true; xvfb_stop' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
@@ -30,15 +30,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wineserver" -w || true
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 200); do
-  [ -s "$number_file" ] && break
-  sleep 0.1
-done
-[ -s "$number_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+xvfb_start || { echo "Xvfb did not start" >&2; exit 1; }
 
 mkdir -p "$out"
 cd "$build/bin"
 # An absolute path of this machine reaches the same folder through Wine's drive Z:.
-DISPLAY=":$(head -n1 "$number_file")" "$wine" ./qv_screenshots_win32.exe "$out"
+"$wine" ./qv_screenshots_win32.exe "$out"

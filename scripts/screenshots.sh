@@ -8,17 +8,17 @@ build_dir=${BUILD_DIR:-build}
 out=${1:-docs/screenshots}
 cmake --build "$build_dir" --target qv_screenshots >/dev/null
 
-number_file=$(mktemp)
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 200); do
-  [ -s "$number_file" ] && break
-  sleep 0.1
-done
-[ -s "$number_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
-
-export DISPLAY=":$(head -n1 "$number_file")"
+# shellcheck source=scripts/lib/xvfb.sh
+. scripts/lib/xvfb.sh
+wm_pid=
+wm_home=
+cleanup() {
+  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+  [ -z "$wm_home" ] || rm -rf "$wm_home"
+  xvfb_stop
+}
+trap cleanup EXIT
+xvfb_start || { echo "Xvfb did not start" >&2; exit 1; }
 
 # The windows are drawn as a desktop shows them, framed by a window manager (openbox, when it
 # is installed), which gives each window its client size under the frame.
@@ -26,7 +26,6 @@ if command -v openbox >/dev/null; then
   wm_home=$(mktemp -d)
   XDG_CONFIG_HOME=$wm_home XDG_CACHE_HOME=$wm_home openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  trap 'kill "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$number_file" "$wm_home"' EXIT
   for _ in $(seq 1 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
