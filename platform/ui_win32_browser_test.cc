@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -275,6 +276,38 @@ TEST_F(Win32BrowserTest, AFormFreedFromItsOwnNotificationGoesCleanly) {
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(raised_after, 0);
   }
+}
+
+// Where the control cannot be made (here COM is already in another mode on the window's
+// thread), "Navigate" leaves the area empty: no control, no event, and the window works on.
+TEST(Win32BrowserMissingTest, TheWindowWorksOnWithoutTheControl) {
+  const std::unique_ptr<Service> service = MakeGraphicalUi();
+  ASSERT_NE(service, nullptr);
+  std::thread thread([&] {
+    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    std::unique_ptr<Window> form = service->NewWindow("Tf_msginfo");
+    form->Set("", "Caption", "no browser here");
+    int events = 0;
+    form->SetEventHandler([&](const Event&) { ++events; });
+    form->Show();
+    const HWND hwnd = ::FindWindowW(L"QvComponentForm", L"no browser here");
+    if (hwnd != nullptr) {
+      form->Set("WebBrowser", "Navigate", "http://127.0.0.1:1/a.htm");
+      form->Set("WebBrowser", "Navigate", "");
+      EXPECT_EQ(WebBrowserIn(hwnd), nullptr);
+      EXPECT_NE(LastBrowserFailure().find("OleInitialize"), std::string::npos);
+      form->Set("", "Caption", "still here");
+      qv::testing::PumpWindowMessagesFor(200ms);
+      wchar_t caption[32] = L"";
+      ::GetWindowTextW(hwnd, caption, 32);
+      EXPECT_EQ(std::wstring(caption), L"still here");
+      EXPECT_EQ(events, 0);
+      form.reset();
+      EXPECT_FALSE(::IsWindow(hwnd));
+    }
+    ::CoUninitialize();
+  });
+  thread.join();
 }
 
 }  // namespace
