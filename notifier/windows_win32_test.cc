@@ -47,21 +47,33 @@ int Alpha(HWND hwnd) {
   return (flags & LWA_ALPHA) != 0 ? alpha : 255;
 }
 
-TEST(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight) {
-  ASSERT_TRUE(platform::ui::SelectUi("gtk"));  // the Windows backend's windows
-  const qv::testing::ScratchFolder scratch;
-  AppState state;
-  state.paths = InitPaths(scratch.path());
-  platform::WriteWholeFile(state.paths.new_msg_xml,
-                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"1\" "
-                           "MsgTitle=\"" + platform::Ansi("第一条") +
-                               "\" MsgAddress=\"http://127.0.0.1:1/p/a1.htm\"/></Msgs>\n");
-  ScreenEnvironment env;
-  auto form = std::make_unique<Tf_qvmsgmainform>(env, state,
-                                                 Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
-  form->FormShow();
-  PumpWindowMessagesFor(100ms);
-  const HWND main = FormWindow(MainCaption());
+// The notifier's main window shown by the Windows backend, with one fetched message.
+class NotifierWin32WindowsTest : public ::testing::Test {
+ protected:
+  // The main window's handle; null where no window can be made.
+  HWND ShowMainWindow(const std::string& id, const std::string& ansi_title) {
+    EXPECT_TRUE(platform::ui::SelectUi("gtk"));  // the Windows backend's windows
+    state_.paths = InitPaths(scratch_.path());
+    platform::WriteWholeFile(state_.paths.new_msg_xml,
+                             "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-" + id +
+                                 " MsgId=\"" + id + "\" MsgTitle=\"" + ansi_title +
+                                 "\" MsgAddress=\"http://127.0.0.1:1/p/a" + id +
+                                 ".htm\"/></Msgs>\n");
+    form_ = std::make_unique<Tf_qvmsgmainform>(env_, state_,
+                                               Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
+    form_->FormShow();
+    PumpWindowMessagesFor(100ms);
+    return FormWindow(MainCaption());
+  }
+
+  const qv::testing::ScratchFolder scratch_;
+  AppState state_;
+  ScreenEnvironment env_;
+  std::unique_ptr<Tf_qvmsgmainform> form_;
+};
+
+TEST_F(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight) {
+  const HWND main = ShowMainWindow("1", platform::Ansi("第一条"));
   if (main == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
 
   RECT work;
@@ -76,7 +88,7 @@ TEST(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRight
   EXPECT_NEAR((frame.top + frame.bottom) / 2.0, (work.top + work.bottom) / 2.0, 1.0);
   EXPECT_TRUE(::IsWindowVisible(main));
 
-  form->popups().ShowNextUnseen();
+  form_->popups().ShowNextUnseen();
   const HWND popup = FormWindow(platform::Ansi("第一条"));
   ASSERT_NE(popup, nullptr);
   ASSERT_TRUE(::GetClientRect(popup, &client));
@@ -124,21 +136,8 @@ RECT BrowserArea(HWND form) {
 
 // The list page and the pop-up's page each in a browser control filling its window. A page
 // that does not load leaves the pop-up opaque and its message unseen.
-TEST(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) {
-  ASSERT_TRUE(platform::ui::SelectUi("gtk"));
-  const qv::testing::ScratchFolder scratch;
-  AppState state;
-  state.paths = InitPaths(scratch.path());
-  platform::WriteWholeFile(state.paths.new_msg_xml,
-                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Msgs><Msg-1 MsgId=\"7\" "
-                           "MsgTitle=\"" + platform::Ansi("第二条") +
-                               "\" MsgAddress=\"http://127.0.0.1:1/p/a7.htm\"/></Msgs>\n");
-  ScreenEnvironment env;
-  auto form = std::make_unique<Tf_qvmsgmainform>(env, state,
-                                                 Tf_qvmsgmainform::Options{"http://127.0.0.1:1/"});
-  form->FormShow();
-  PumpWindowMessagesFor(100ms);
-  const HWND main = FormWindow(MainCaption());
+TEST_F(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) {
+  const HWND main = ShowMainWindow("7", platform::Ansi("第二条"));
   if (main == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   if (platform::ui::WebBrowserIn(main) == nullptr) {
     GTEST_SKIP() << "no web browser control here: " << platform::ui::LastBrowserFailure();
@@ -149,7 +148,7 @@ TEST(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) {
   EXPECT_EQ(area.right, Tf_qvmsgmainform::kClientWidth);
   EXPECT_EQ(area.bottom, Tf_qvmsgmainform::kClientHeight);
 
-  form->popups().ShowNextUnseen();
+  form_->popups().ShowNextUnseen();
   const HWND popup = FormWindow(platform::Ansi("第二条"));
   ASSERT_NE(popup, nullptr);
   area = BrowserArea(popup);
@@ -158,7 +157,7 @@ TEST(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) {
   PumpWindowMessagesFor(2500ms);
   EXPECT_EQ(Alpha(popup), 255);
   EXPECT_TRUE(
-      FindFirstUnseen(MsgListPaths{state.paths.new_msg_xml, state.paths.msg_list_xml}).has_value());
+      FindFirstUnseen(MsgListPaths{state_.paths.new_msg_xml, state_.paths.msg_list_xml}).has_value());
 }
 
 }  // namespace
