@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "platform/ui_win32_browser.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/win32_browser_area.h"
 #include "tests/support/win32_pump.h"
 
 namespace qv::notifier {
@@ -117,23 +118,6 @@ TEST_F(NotifierWin32WindowsTest, MainWindowCentredAndPopUpFadingInAtTheBottomRig
   EXPECT_TRUE(!::IsWindow(popup) || !::IsWindowVisible(popup));
 }
 
-// The control's own window, in the form's client coordinates; empty when there is none.
-RECT BrowserArea(HWND form) {
-  RECT area{0, 0, 0, 0};
-  IWebBrowser2* browser = platform::ui::WebBrowserIn(form);
-  IOleWindow* window = nullptr;
-  HWND inner = nullptr;
-  if (browser != nullptr &&
-      SUCCEEDED(browser->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
-    window->GetWindow(&inner);
-    window->Release();
-  }
-  if (inner == nullptr) return area;
-  ::GetWindowRect(inner, &area);
-  ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&area), 2);
-  return area;
-}
-
 // The list page and the pop-up's page each in a browser control filling its window. A page
 // that does not load leaves the pop-up opaque and its message unseen.
 TEST_F(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) {
@@ -142,7 +126,7 @@ TEST_F(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) 
   if (platform::ui::WebBrowserIn(main) == nullptr) {
     GTEST_SKIP() << "no web browser control here: " << platform::ui::LastBrowserFailure();
   }
-  RECT area = BrowserArea(main);
+  RECT area = qv::testing::BrowserControlArea(main);
   EXPECT_EQ(area.left, 0);
   EXPECT_EQ(area.top, 0);
   EXPECT_EQ(area.right, Tf_qvmsgmainform::kClientWidth);
@@ -151,7 +135,7 @@ TEST_F(NotifierWin32WindowsTest, PagesShowInBrowserControlsFillingTheirWindows) 
   form_->popups().ShowNextUnseen();
   const HWND popup = FormWindow(platform::Ansi("第二条"));
   ASSERT_NE(popup, nullptr);
-  area = BrowserArea(popup);
+  area = qv::testing::BrowserControlArea(popup);
   EXPECT_EQ(area.right, Tf_msginfo::kClientWidth);
   EXPECT_EQ(area.bottom, Tf_msginfo::kClientHeight);
   PumpWindowMessagesFor(2500ms);

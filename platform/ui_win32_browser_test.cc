@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "platform/ui_backends.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/win32_browser_area.h"
 #include "tests/support/win32_pump.h"
 
 namespace qv::platform::ui {
@@ -111,20 +112,6 @@ class Win32BrowserTest : public ::testing::Test {
     return args;
   }
 
-  // The control's own window: where it draws, in the form's client coordinates.
-  RECT ControlArea() const {
-    RECT area{0, 0, 0, 0};
-    IOleWindow* window = nullptr;
-    HWND inner = nullptr;
-    if (SUCCEEDED(browser_->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
-      window->GetWindow(&inner);
-      window->Release();
-    }
-    if (inner == nullptr) return area;
-    ::GetWindowRect(inner, &area);
-    ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&area), 2);
-    return area;
-  }
 
   qv::testing::ScratchFolder scratch_;
   std::unique_ptr<Service> service_;
@@ -137,7 +124,7 @@ class Win32BrowserTest : public ::testing::Test {
 
 TEST_F(Win32BrowserTest, FillsTheClientAreaAndFollowsItsSize) {
   qv::testing::PumpWindowMessagesFor(100ms);
-  RECT area = ControlArea();
+  RECT area = qv::testing::BrowserControlArea(hwnd_);
   EXPECT_EQ(area.left, 0);
   EXPECT_EQ(area.top, 0);
   EXPECT_EQ(area.right, 326);
@@ -145,7 +132,7 @@ TEST_F(Win32BrowserTest, FillsTheClientAreaAndFollowsItsSize) {
   form_->Set("", "ClientWidth", "250");
   form_->Set("", "ClientHeight", "158");
   qv::testing::PumpWindowMessagesFor(100ms);
-  area = ControlArea();
+  area = qv::testing::BrowserControlArea(hwnd_);
   EXPECT_EQ(area.right, 250);
   EXPECT_EQ(area.bottom, 158);
 }
