@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/code_page.h"
+#include "platform/files.h"
 #include "platform/web_navigation.h"
 #include "platform/win32_text.h"
 
@@ -92,14 +93,6 @@ std::wstring FileUrlOf(const std::wstring& path) {
   DWORD size = kLongestUrl;
   if (FAILED(::UrlCreateFromPathW(path.c_str(), url, &size, 0))) return L"";
   return std::wstring(url, size);
-}
-
-bool IsLocalPath(std::string_view ansi) {
-  const bool drive = ansi.size() >= 3 && ((ansi[0] >= 'A' && ansi[0] <= 'Z') ||
-                                          (ansi[0] >= 'a' && ansi[0] <= 'z')) &&
-                     ansi[1] == ':' && (ansi[2] == '\\' || ansi[2] == '/');
-  const bool unc = ansi.size() >= 2 && ansi[0] == '\\' && ansi[1] == '\\';
-  return drive || unc;
 }
 
 }  // namespace
@@ -523,7 +516,7 @@ void BrowserControl::Navigate(std::string_view target) {
   std::wstring url;
   std::string allowed_local;
   const bool closing = target.empty();
-  const bool local = !closing && IsLocalPath(target);
+  const bool local = !closing && IsAbsolutePath(target);
   if (local) {
     url = FileUrlOf(win32::WideLossy(target));
     allowed_local = Utf8Of(url.c_str());

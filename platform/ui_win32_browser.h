@@ -35,7 +35,7 @@ class BrowserControl {
   BrowserControl(const BrowserControl&) = delete;
   BrowserControl& operator=(const BrowserControl&) = delete;
 
-  // Shows a local page (an ANSI full path, "C:\..." or "\\server\..."), a web address, or,
+  // Shows a local page (an ANSI absolute path: "C:\..." or "\\server\..."), a web address, or,
   // for anything else, the blank page. "" leaves the page for the blank one and reports no
   // completion for it.
   void Navigate(std::string_view target);
